@@ -1,0 +1,14 @@
+# Warnings and sanitizers live in small interface targets that each target links,
+# not in global flags.
+add_library(velmont_warnings INTERFACE)
+target_compile_options(velmont_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic)
+
+add_library(velmont_sanitizers INTERFACE)
+if(VELMONT_SANITIZE)
+  target_compile_options(velmont_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                      -fno-sanitize-recover=undefined)
+  target_link_options(velmont_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+add_library(velmont_options INTERFACE)
+target_link_libraries(velmont_options INTERFACE velmont_warnings velmont_sanitizers)

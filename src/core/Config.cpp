@@ -1,0 +1,7 @@
+#include "Config.h"
+
+namespace velmont {
+
+void LoadConfig(AcquisitionState&) {}
+
+}  // namespace velmont

@@ -1,0 +1,8 @@
+#include "Gps.h"
+
+namespace velmont {
+
+void CheckGpsBlock(AcquisitionState&) {}
+void DecodeGpsBlock(AcquisitionState&) {}
+
+}  // namespace velmont

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "AcquisitionState.h"
+
+namespace velmont {
+
+void OpenErrorFile(AcquisitionState& s);
+void OpenShiftFile(AcquisitionState& s);
+// Clears SaveStream when streamdat.bin cannot be created. An existing streamdat.bin (left by an
+// earlier failed rename) is first moved aside to streamdat.N.bin.
+void OpenRecordingFile(AcquisitionState& s);
+
+// Appends one received byte to StreamBuffer (which grows; nothing is ever cut).
+void AppendStreamByte(AcquisitionState& s, std::uint8_t byte);
+// Takes the last byte out of StreamBuffer again (a pushed-back marker, a header or boot marker).
+void DropLastStreamByte(AcquisitionState& s);
+
+// Writes StreamBuffer to the recording, with the header block (and placeholder) in front at the
+// first write after InitStart.
+void FlushStreamBuffer(AcquisitionState& s);
+
+// A header block begins while recording: the bytes received before it reach the file once the
+// file has had a write (they are dropped before the file's first write).
+void FlushBeforeHeaderBlock(AcquisitionState& s);
+
+// Finishing a recording after the loop ended: last flush, end stamp, 0xEF, start patch, start
+// stamp, header again at its offset, close, rename to FinalFileName (never replacing a file).
+void FinishRecording(AcquisitionState& s);
+
+// Line writes to error.csv and shift.csv (CR LF added, flushed, I/O-checked).
+void WriteErrorLine(AcquisitionState& s, std::string_view line);
+void WriteShiftLine(AcquisitionState& s, std::string_view line);
+
+// End of an acquisition: close error.csv and shift.csv (checked).
+void CloseListFiles(AcquisitionState& s);
+// After an I/O error: release every file without further checks.
+void AbandonFiles(AcquisitionState& s);
+
+}  // namespace velmont

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace velmont {
+
+// The header record's lenient conversion: leading blanks skipped, one sign, decimal digits up to
+// the first other character ("$" or "0x" makes them hexadecimal); 0 when there are none.
+std::int32_t TextToInt(std::string_view text);
+
+// The setting boxes' strict conversion: leading blanks, optional sign, digits ("$"/"0x" hex) up to
+// the end of the text; anything else (a trailing blank, an empty text) is refused.
+std::optional<std::int32_t> StrictTextToInt(std::string_view text);
+
+}  // namespace velmont

@@ -1,0 +1,7 @@
+#include "TimeShift.h"
+
+namespace velmont {
+
+void DecodeShiftBlock(AcquisitionState&) {}
+
+}  // namespace velmont
