@@ -98,6 +98,9 @@ class View {
   virtual void AppendLine(Control memo, const std::string& line) = 0;  // BootMemo
   // For a window: show it and bring it to the front (true), or hide it.
   virtual void SetVisible(Control window, bool visible) = 0;
+  // The hint shown in the status bar while the pointer is over the control (and, for
+  // FilterCheckBox, as a tooltip). Not an acquisition write: the headless events leave it out.
+  virtual void SetHint(Control c, const std::string& hint) = 0;
   // Repaint the main window now.
   virtual void Repaint() = 0;
 
