@@ -1,12 +1,89 @@
 #include "WindowMain.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "DemoLogger.h"
+#include "PortScan.h"
+#include "SystemClock.h"
+#include "TVelmontForm.h"
+#include "WindowFonts.h"
 
 namespace velmont {
 
-int RunWindow(int, char**, bool) {
-  std::fputs("velmont: the window is not built yet; use --headless\n", stderr);
-  return 2;
+namespace {
+
+// Qt aborts with a terse platform-plugin message when there is no display; say how to get one.
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void ExplainNoDisplay(bool demo) {
+  const char* command = demo ? "velmont --demo" : "velmont";
+  std::fprintf(stderr,
+               "velmont: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+               "  Run it from a desktop session, or on a virtual display:  xvfb-run -a %s\n"
+               "  (Debian: apt-get install xvfb xauth). Without any window: velmont --headless --port PORT\n",
+               command);
+}
+
+// VELMONT_GRAB=FILE.png with VELMONT_GRAB_AFTER_MS=N: after N ms the window saves a picture of
+// itself and the program ends (scripts/screenshot.sh; works on any platform, offscreen included).
+void ArmWindowGrab(TVelmontForm& window) {
+  const char* file = std::getenv("VELMONT_GRAB");
+  if (file == nullptr || *file == '\0') return;
+  const char* after = std::getenv("VELMONT_GRAB_AFTER_MS");
+  const int delayMs = after != nullptr ? std::atoi(after) : 5000;
+  const QString path = QString::fromLocal8Bit(file);
+  QTimer::singleShot(delayMs, &window, [&window, path] {
+    const bool saved = window.grab().save(path);
+    std::fprintf(stderr, saved ? "velmont: window saved to %s\n" : "velmont: cannot write %s\n", qPrintable(path));
+    window.close();
+  });
+}
+
+}  // namespace
+
+int RunWindow(int argc, char** argv, bool demo) {
+  if (!HasDisplay()) {
+    ExplainNoDisplay(demo);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("velmont");
+  InstallFontSubstitutes();
+
+  std::optional<QString> port;
+  std::unique_ptr<DemoLogger> logger;
+  if (demo) {
+    logger = std::make_unique<DemoLogger>();
+    QString error;
+    if (!logger->Start(error)) {
+      std::fprintf(stderr, "velmont: cannot start the simulated logger: %s\n", qPrintable(error));
+      return 1;
+    }
+    port = logger->PortName();
+  } else if (argc >= 2) {
+    port = QString::fromLocal8Bit(argv[1]);
+  }
+
+  TVelmontForm window(port, std::make_unique<SystemPortLister>(), std::make_unique<SystemClock>());
+  window.show();
+  ArmWindowGrab(window);
+  const int status = QApplication::exec();
+  return status;
 }
 
 }  // namespace velmont

@@ -1,0 +1,121 @@
+#include "QtView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+namespace velmont {
+
+namespace {
+
+// Device texts are 8-bit: one char per byte, shown as Latin-1.
+QString FromDevice(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string ToDevice(const QString& text) { return text.toLatin1().toStdString(); }
+
+}  // namespace
+
+QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas) : main_(mainWindow), canvas_(canvas) {
+  for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
+    const auto c = static_cast<Control>(i);
+    const QString name = QString::fromLatin1(ControlName(c).data(), static_cast<qsizetype>(ControlName(c).size()));
+    QWidget* w = nullptr;
+    if (c == Control::TVelmontForm) w = &mainWindow;
+    else if (c == Control::TVelmontBootForm) w = &bootWindow;
+    else if (c == Control::BootMemo) w = bootWindow.findChild<QWidget*>(name);
+    else w = mainWindow.findChild<QWidget*>(name);
+    Q_ASSERT_X(w != nullptr, "QtView", qPrintable(name));
+    widgets_[static_cast<std::size_t>(i)] = w;
+  }
+}
+
+QWidget* QtView::Widget(Control c) const { return widgets_.at(static_cast<std::size_t>(c)); }
+
+void QtView::SetText(Control c, const std::string& text) {
+  QWidget* w = Widget(c);
+  const QString t = FromDevice(text);
+  if (auto* status = qobject_cast<QStatusBar*>(w)) {
+    // The bar's one text: a hint replaces it when the pointer moves onto a control, as set texts do.
+    if (t.isEmpty()) status->clearMessage();
+    else status->showMessage(t);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(t);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    combo->setEditText(t);
+  } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    box->setText(t);
+  } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    group->setTitle(t);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+    memo->setPlainText(t);
+  } else if (w->isWindow()) {
+    w->setWindowTitle(t);
+  }
+}
+
+void QtView::SetColour(Control c, Rgb colour) {
+  QWidget* w = Widget(c);
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+Rgb BackgroundOf(const QWidget& widget) {
+  const QColor c = widget.palette().color(QPalette::Window);
+  return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+             static_cast<std::uint8_t>(c.blue())};
+}
+
+void QtView::SetChecked(Control c, bool checked) {
+  if (auto* box = qobject_cast<QCheckBox*>(Widget(c))) box->setChecked(checked);
+}
+
+void QtView::SetEnabled(Control c, bool enabled) { Widget(c)->setEnabled(enabled); }
+
+void QtView::AppendLine(Control memo, const std::string& line) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(Widget(memo))) edit->appendPlainText(FromDevice(line));
+}
+
+void QtView::SetVisible(Control window, bool visible) {
+  QWidget* w = Widget(window);
+  if (!visible) {
+    w->hide();
+    return;
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void QtView::SetHint(Control c, const std::string& hint) {
+  QWidget* w = Widget(c);
+  w->setStatusTip(FromDevice(hint));
+  // Only "High Pass" shows its hint as a tooltip as well.
+  if (c == Control::FilterCheckBox) w->setToolTip(FromDevice(hint));
+}
+
+// The window repaints at its next turn of the event loop; several requests make one paint.
+void QtView::Repaint() { main_.update(); }
+
+std::string QtView::Text(Control c) const {
+  QWidget* w = Widget(c);
+  if (auto* status = qobject_cast<QStatusBar*>(w)) return ToDevice(status->currentMessage());
+  if (auto* label = qobject_cast<QLabel*>(w)) return ToDevice(label->text());
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return ToDevice(combo->currentText());
+  if (auto* box = qobject_cast<QCheckBox*>(w)) return ToDevice(box->text());
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return ToDevice(group->title());
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) return ToDevice(memo->toPlainText());
+  return ToDevice(w->windowTitle());
+}
+
+bool QtView::Checked(Control c) const {
+  auto* box = qobject_cast<QCheckBox*>(Widget(c));
+  return box != nullptr && box->isChecked();
+}
+
+}  // namespace velmont
