@@ -1,6 +1,6 @@
 #include "WindowFonts.h"
 
-#include <QFontDatabase>
+#include <QStringList>
 
 namespace velmont {
 

@@ -1,26 +1,27 @@
-#include "PlotImage.h"
+#include "PlotImageWidget.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace velmont {
 
-PlotImage::PlotImage(QWidget* parent) : QWidget(parent) {
+PlotImageWidget::PlotImageWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   frameTimer_.setSingleShot(true);
   frameTimer_.setInterval(FrameIntervalMs);
   connect(&frameTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-void PlotImage::SetImage(const QImage* image) {
+void PlotImageWidget::SetImage(const QImage* image) {
   image_ = image;
   update();
 }
 
-void PlotImage::MarkDirty() {
+void PlotImageWidget::MarkDirty() {
   if (!frameTimer_.isActive()) frameTimer_.start();
 }
 
-void PlotImage::paintEvent(QPaintEvent* event) {
+void PlotImageWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // The canvas's brush is white: an image not yet drawn on shows white.
   painter.fillRect(event->rect(), Qt::white);

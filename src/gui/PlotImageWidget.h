@@ -8,10 +8,10 @@
 
 namespace velmont {
 
-class PlotImage : public QWidget {
+class PlotImageWidget : public QWidget {
   Q_OBJECT
  public:
-  explicit PlotImage(QWidget* parent = nullptr);
+  explicit PlotImageWidget(QWidget* parent = nullptr);
 
   // The image to show (owned by the canvas that draws into it); may change when the widget grows.
   void SetImage(const QImage* image);
