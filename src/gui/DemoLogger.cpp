@@ -1,49 +1,43 @@
 #include "DemoLogger.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include <chrono>
+#include <exception>
 
 namespace velmont {
 
-QString DemoLogger::SimulatorPath() {
-  const QString fromEnvironment = qEnvironmentVariable("VELMONT_SIM");
-  if (!fromEnvironment.isEmpty()) return fromEnvironment;
-  const QString here = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {here + "/velmont-sim", here + "/../../tools/velmont-sim", here + "/../tools/velmont-sim"}) {
-    if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
-  }
-  return QStandardPaths::findExecutable("velmont-sim");
+sim::SimConfig DemoLogger::DemoConfig() {
+  sim::SimConfig config;
+  config.channels = 3;
+  config.sampleRate = 100;
+  config.gain = 16;
+  config.baud = 460800;
+  config.deviceNumber = "042";
+  config.temperatureEvery = 10;
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto today = floor<days>(now);
+  const year_month_day date{today};
+  const hh_mm_ss time{now - today};
+  config.startGpsSeconds =
+      sim::GpsSecondsFromCivil(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                               static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+                               static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())) +
+      config.leapSeconds;
+  config.signals[0] = {0.0, 1.0, 400000.0, 2000.0};
+  config.signals[1] = {150000.0, 3.0, 120000.0, 800.0};
+  config.signals[2] = {-80000.0, 0.5, 900000.0, 5000.0};
+  return config;
 }
 
-bool DemoLogger::Start(QString& error) {
-  const QString program = SimulatorPath();
-  if (program.isEmpty()) {
-    error = "velmont-sim not found (set VELMONT_SIM to its path)";
-    return false;
+std::string DemoLogger::Start() {
+  try {
+    feeder_ = std::make_unique<sim::PtyFeeder>(DemoConfig());
+    feeder_->Start();
+  } catch (const std::exception& e) {
+    feeder_.reset();
+    return e.what();
   }
-  // The simulator prints the terminal's name as its first line, then feeds it in real time.
-  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process_.start(program, {"--pty"});
-  if (!process_.waitForStarted(5000)) {
-    error = program + ": " + process_.errorString();
-    return false;
-  }
-  while (!process_.canReadLine()) {
-    if (!process_.waitForReadyRead(5000)) {
-      error = program + " gave no terminal name";
-      return false;
-    }
-  }
-  portName_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-  return !portName_.isEmpty();
-}
-
-DemoLogger::~DemoLogger() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(2000)) process_.kill();
-  process_.waitForFinished(1000);
+  return {};
 }
 
 }  // namespace velmont

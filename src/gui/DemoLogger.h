@@ -1,28 +1,26 @@
 #pragma once
-// The simulated logger behind `velmont --demo`: velmont-sim feeding a pseudo-terminal, whose slave
-// side the window opens as its serial port.
-#include <QProcess>
-#include <QString>
+// The simulated logger behind `velmont --demo`: a pseudo-terminal fed in real time by the
+// simulator library; the window opens its slave side as the serial port. (No Qt here: the
+// simulator's configuration has a field that Qt's keywords would take over.)
+#include <memory>
+#include <string>
+
+#include "PtyFeeder.h"
 
 namespace velmont {
 
 class DemoLogger {
  public:
-  DemoLogger() = default;
-  ~DemoLogger();
-  DemoLogger(const DemoLogger&) = delete;
-  DemoLogger& operator=(const DemoLogger&) = delete;
+  // Creates the terminal and starts feeding; an empty text, or the reason it failed.
+  std::string Start();
+  std::string PortName() const { return feeder_ ? feeder_->SlavePath() : std::string(); }
 
-  // Starts the simulator and waits for the name of its terminal; false with a message otherwise.
-  bool Start(QString& error);
-  QString PortName() const { return portName_; }
-
-  // Where velmont-sim is: $VELMONT_SIM, next to this program, in the build tree, or on PATH.
-  static QString SimulatorPath();
+  // A lively default: three channels at 100 samples per second with different tones, a GPS fix
+  // from the first second, the temperature now and then, the current UTC time.
+  static sim::SimConfig DemoConfig();
 
  private:
-  QProcess process_;
-  QString portName_;
+  std::unique_ptr<sim::PtyFeeder> feeder_;
 };
 
 }  // namespace velmont

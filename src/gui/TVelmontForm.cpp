@@ -17,8 +17,6 @@ namespace velmont {
 
 namespace {
 
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
 // The form's fonts: "MS Sans Serif" for the window, the small groups at 13 pixels with bold
 // captions, START/STOP bold, the status bar "Tahoma" bold.
 void ApplyFonts(Ui::TVelmontForm& ui, QMainWindow& window) {

@@ -1,17 +1,13 @@
 #include "WindowMain.h"
 
+#include "DemoLogger.h"  // before Qt: see there
+
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
-#include "DemoLogger.h"
 #include "PortScan.h"
 #include "SystemClock.h"
 #include "TVelmontForm.h"
@@ -69,12 +65,12 @@ int RunWindow(int argc, char** argv, bool demo) {
   std::unique_ptr<DemoLogger> logger;
   if (demo) {
     logger = std::make_unique<DemoLogger>();
-    QString error;
-    if (!logger->Start(error)) {
-      std::fprintf(stderr, "velmont: cannot start the simulated logger: %s\n", qPrintable(error));
+    const std::string error = logger->Start();
+    if (!error.empty()) {
+      std::fprintf(stderr, "velmont: cannot start the simulated logger: %s\n", error.c_str());
       return 1;
     }
-    port = logger->PortName();
+    port = QString::fromStdString(logger->PortName());
   } else if (argc >= 2) {
     port = QString::fromLocal8Bit(argv[1]);
   }
