@@ -78,7 +78,13 @@ void QtView::SetChecked(Control c, bool checked) {
 void QtView::SetEnabled(Control c, bool enabled) { Widget(c)->setEnabled(enabled); }
 
 void QtView::AppendLine(Control memo, const std::string& line) {
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(Widget(memo))) edit->appendPlainText(FromDevice(line));
+  auto* edit = qobject_cast<QPlainTextEdit*>(Widget(memo));
+  if (edit == nullptr) return;
+  // A boot line keeps the carriage return that ended it; the memo shows it as the line's end, not
+  // as an empty line of its own (the text box would otherwise break the line there).
+  QString text = FromDevice(line);
+  while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  edit->appendPlainText(text);
 }
 
 void QtView::SetVisible(Control window, bool visible) {

@@ -20,6 +20,7 @@
 #include "QtView.h"
 #include "SystemClock.h"
 #include "TVelmontForm.h"
+#include "WindowFonts.h"
 
 namespace velmont::test {
 
