@@ -81,6 +81,9 @@ TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_p
 }
 
 TVelmontForm::~TVelmontForm() {
+  // The controls outlive this part of the window and may still signal while they go (an editable
+  // box confirms its text when it loses the focus): no handler runs from here on.
+  for (QObject* control : findChildren<QObject*>()) QObject::disconnect(control, nullptr, this, nullptr);
   // An acquisition still running when the window goes is finished (recording complete) first.
   if (driver_ && driver_->Running()) driver_->Stop();
   driver_.reset();
