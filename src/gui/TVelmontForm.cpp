@@ -101,10 +101,11 @@ void TVelmontForm::ConnectHandlers() {
   bind(ui_.ChanComboBox, &TVelmontForm::ChanComboBoxChange);
   bind(ui_.SrateComboBox, &TVelmontForm::SrateComboBoxChange);
   bind(ui_.GainComboBox, &TVelmontForm::GainComboBoxChange);
-  // A check mark changed by the program counts as a click too, as the box's click event does.
-  connect(ui_.FilterCheckBox, &QCheckBox::toggled, this,
+  // The user's clicks (mouse or space bar); where the program changes a check mark it runs the
+  // box's handler itself (the "High Pass" handler does so for "RST Offset").
+  connect(ui_.FilterCheckBox, &QCheckBox::clicked, this,
           [this](bool checked) { FilterCheckBoxClick(state_, *view_, checked); });
-  connect(ui_.OffsetCheckBox, &QCheckBox::toggled, this, [this](bool checked) { OffsetCheckBoxClick(state_, checked); });
+  connect(ui_.OffsetCheckBox, &QCheckBox::clicked, this, [this](bool checked) { OffsetCheckBoxClick(state_, checked); });
   connect(ui_.ZoomInPanel, &PanelButton::clicked, this, [this] { ZoomInPanelClick(state_); });
   connect(ui_.ZoomOutPanel, &PanelButton::clicked, this, [this] { ZoomOutPanelClick(state_); });
   connect(ui_.IncAmpPanel, &PanelButton::clicked, this, [this] { IncAmpPanelClick(state_); });
