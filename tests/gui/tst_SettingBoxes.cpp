@@ -1,5 +1,6 @@
-// The four setting boxes: items chosen, values typed (blanks, sign, "$" and "0x"), texts refused
-// with the error message while the setting keeps its value, and texts the program sets itself.
+// The window's setting controls. The four setting boxes: items chosen, values typed (blanks, sign, "$" and "0x"), texts refused
+// with the error message while the setting keeps its value, and texts the program sets itself;
+// the "High Pass" and "RST Offset" boxes; the zoom and amplitude panels.
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,6 +44,8 @@ class SettingBoxesTest : public QObject {
   void typingKeyByKey();
   void choosingAnItem();
   void textsSetByTheProgramChangeNothing();
+  void highPassAndOffsetBoxes();
+  void zoomAndAmplitudePanels();
 };
 
 void SettingBoxesTest::typedText_data() {
@@ -131,6 +134,46 @@ void SettingBoxesTest::textsSetByTheProgramChangeNothing() {
   QCOMPARE(window->State().ChannelCount, 3);
   QCOMPARE(Shown(*window, Control::GainComboBox), QString("64"));
   QVERIFY(window->ErrorBox() == nullptr);
+}
+
+// The two boxes that act at once: "High Pass" unchecks and disables "RST Offset", and back.
+void SettingBoxesTest::highPassAndOffsetBoxes() {
+  auto window = MakeWindow();
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  QCheckBox* filter = window->Controls().FilterCheckBox;
+  QCheckBox* offset = window->Controls().OffsetCheckBox;
+  QTest::mouseClick(filter, Qt::LeftButton);
+  QVERIFY(window->State().HighPassOn);
+  QVERIFY(!offset->isChecked());
+  QVERIFY(!offset->isEnabled());
+  QVERIFY(!window->State().ResetOffset);
+  QTest::mouseClick(filter, Qt::LeftButton);
+  QVERIFY(!window->State().HighPassOn);
+  QVERIFY(offset->isChecked());
+  QVERIFY(offset->isEnabled());
+  QVERIFY(window->State().ResetOffset);
+  QTest::mouseClick(offset, Qt::LeftButton);
+  QVERIFY(!window->State().ResetOffset);
+}
+
+void SettingBoxesTest::zoomAndAmplitudePanels() {
+  auto window = MakeWindow();
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  window->State().AmplitudeScale = {0, 10, 10, 10, 10, 10, 10};
+  QTest::mouseClick(window->Controls().ZoomOutPanel, Qt::LeftButton);
+  QCOMPARE(window->State().ScreenSeconds, 16);
+  QTest::mouseClick(window->Controls().ZoomInPanel, Qt::LeftButton);
+  QCOMPARE(window->State().ScreenSeconds, 8);
+  QTest::mouseClick(window->Controls().DecAmpPanel, Qt::LeftButton);
+  QCOMPARE(window->State().AmplitudeScale[1], 40);
+  QTest::mouseClick(window->Controls().IncAmpPanel, Qt::LeftButton);
+  QCOMPARE(window->State().AmplitudeScale[3], 10);
+  // A press that leaves the panel before the release is no click.
+  QTest::mousePress(window->Controls().ZoomInPanel, Qt::LeftButton);
+  QTest::mouseRelease(window->Controls().ZoomInPanel, Qt::LeftButton, {}, QPoint(-5, -5));
+  QCOMPARE(window->State().ScreenSeconds, 8);
 }
 
 QTEST_MAIN(SettingBoxesTest)
