@@ -19,9 +19,10 @@ sim::SimConfig DemoLogger::DemoConfig() {
   const year_month_day date{today};
   const hh_mm_ss time{now - today};
   config.startGpsSeconds =
-      sim::GpsSecondsFromCivil(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                               static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-                               static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())) +
+      sim::GpsSecondsFromCivil(
+          static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+          static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())) +
       config.leapSeconds;
   config.signals[0] = {0.0, 1.0, 400000.0, 2000.0};
   config.signals[1] = {150000.0, 3.0, 120000.0, 800.0};

@@ -18,7 +18,8 @@ void PanelButton::mousePressEvent(QMouseEvent* event) {
 // A click is a press and a release on the panel, as with a push button; a disabled panel never
 // gets here because Qt holds mouse events back from disabled widgets.
 void PanelButton::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   setFrameShadow(QFrame::Raised);
   event->accept();

@@ -15,7 +15,8 @@
 namespace velmont {
 
 namespace {
-constexpr std::array<std::string_view, 6> kPrefixes = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "rfcomm"};
+constexpr std::array<std::string_view, 6> kPrefixes = {"ttyS",   "ttyUSB",   "ttyACM",
+                                                       "ttyAMA", "ttyXRUSB", "rfcomm"};
 
 bool IsCandidate(const std::string& name) {
   return std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](std::string_view p) {
@@ -38,7 +39,9 @@ bool NaturalLess(const std::string& a, const std::string& b) {
       while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
       const std::string_view na = std::string_view(a).substr(i, ei - i);
       const std::string_view nb = std::string_view(b).substr(j, ej - j);
-      const auto strip = [](std::string_view n) { return n.substr(std::min(n.find_first_not_of('0'), n.size())); };
+      const auto strip = [](std::string_view n) {
+        return n.substr(std::min(n.find_first_not_of('0'), n.size()));
+      };
       const std::string_view sa = strip(na), sb = strip(nb);
       if (sa.size() != sb.size()) return sa.size() < sb.size();
       if (sa != sb) return sa < sb;

@@ -15,33 +15,45 @@ namespace {
 QString FromDevice(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
-std::string ToDevice(const QString& text) { return text.toLatin1().toStdString(); }
+std::string ToDevice(const QString& text) {
+  return text.toLatin1().toStdString();
+}
 
 }  // namespace
 
-QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas) : main_(mainWindow), canvas_(canvas) {
+QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas)
+    : main_(mainWindow), canvas_(canvas) {
   for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
     const auto c = static_cast<Control>(i);
-    const QString name = QString::fromLatin1(ControlName(c).data(), static_cast<qsizetype>(ControlName(c).size()));
+    const QString name =
+        QString::fromLatin1(ControlName(c).data(), static_cast<qsizetype>(ControlName(c).size()));
     QWidget* w = nullptr;
-    if (c == Control::TVelmontForm) w = &mainWindow;
-    else if (c == Control::TVelmontBootForm) w = &bootWindow;
-    else if (c == Control::BootMemo) w = bootWindow.findChild<QWidget*>(name);
-    else w = mainWindow.findChild<QWidget*>(name);
+    if (c == Control::TVelmontForm)
+      w = &mainWindow;
+    else if (c == Control::TVelmontBootForm)
+      w = &bootWindow;
+    else if (c == Control::BootMemo)
+      w = bootWindow.findChild<QWidget*>(name);
+    else
+      w = mainWindow.findChild<QWidget*>(name);
     Q_ASSERT_X(w != nullptr, "QtView", qPrintable(name));
     widgets_[static_cast<std::size_t>(i)] = w;
   }
 }
 
-QWidget* QtView::Widget(Control c) const { return widgets_.at(static_cast<std::size_t>(c)); }
+QWidget* QtView::Widget(Control c) const {
+  return widgets_.at(static_cast<std::size_t>(c));
+}
 
 void QtView::SetText(Control c, const std::string& text) {
   QWidget* w = Widget(c);
   const QString t = FromDevice(text);
   if (auto* status = qobject_cast<QStatusBar*>(w)) {
     // The bar's one text: a hint replaces it when the pointer moves onto a control, as set texts do.
-    if (t.isEmpty()) status->clearMessage();
-    else status->showMessage(t);
+    if (t.isEmpty())
+      status->clearMessage();
+    else
+      status->showMessage(t);
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(t);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -75,7 +87,9 @@ void QtView::SetChecked(Control c, bool checked) {
   if (auto* box = qobject_cast<QCheckBox*>(Widget(c))) box->setChecked(checked);
 }
 
-void QtView::SetEnabled(Control c, bool enabled) { Widget(c)->setEnabled(enabled); }
+void QtView::SetEnabled(Control c, bool enabled) {
+  Widget(c)->setEnabled(enabled);
+}
 
 void QtView::AppendLine(Control memo, const std::string& line) {
   auto* edit = qobject_cast<QPlainTextEdit*>(Widget(memo));
@@ -106,7 +120,9 @@ void QtView::SetHint(Control c, const std::string& hint) {
 }
 
 // The window repaints at its next turn of the event loop; several requests make one paint.
-void QtView::Repaint() { main_.update(); }
+void QtView::Repaint() {
+  main_.update();
+}
 
 std::string QtView::Text(Control c) const {
   QWidget* w = Widget(c);

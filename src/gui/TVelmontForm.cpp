@@ -28,7 +28,8 @@ void ApplyFonts(Ui::TVelmontForm& ui, QMainWindow& window) {
     group->setFont(smallBold);
     for (QWidget* child : group->findChildren<QWidget*>()) child->setFont(small);
   }
-  for (QLabel* bold : {ui.DevNoLabel, ui.Ch1Label, ui.Ch2Label, ui.Ch3Label, ui.Ch4Label, ui.Ch5Label, ui.Ch6Label})
+  for (QLabel* bold :
+       {ui.DevNoLabel, ui.Ch1Label, ui.Ch2Label, ui.Ch3Label, ui.Ch4Label, ui.Ch5Label, ui.Ch6Label})
     bold->setFont(smallBold);
   ui.GPSLabel->setFont(FontOf("MS Sans Serif", 16, false));
   ui.StartPanel->setFont(FontOf("MS Sans Serif", 16, true));
@@ -105,7 +106,8 @@ void TVelmontForm::ConnectHandlers() {
   // box's handler itself (the "High Pass" handler does so for "RST Offset").
   connect(ui_.FilterCheckBox, &QCheckBox::clicked, this,
           [this](bool checked) { FilterCheckBoxClick(state_, *view_, checked); });
-  connect(ui_.OffsetCheckBox, &QCheckBox::clicked, this, [this](bool checked) { OffsetCheckBoxClick(state_, checked); });
+  connect(ui_.OffsetCheckBox, &QCheckBox::clicked, this,
+          [this](bool checked) { OffsetCheckBoxClick(state_, checked); });
   connect(ui_.ZoomInPanel, &PanelButton::clicked, this, [this] { ZoomInPanelClick(state_); });
   connect(ui_.ZoomOutPanel, &PanelButton::clicked, this, [this] { ZoomOutPanelClick(state_); });
   connect(ui_.IncAmpPanel, &PanelButton::clicked, this, [this] { IncAmpPanelClick(state_); });
@@ -165,7 +167,8 @@ void TVelmontForm::StartPanelClick() {
     // top-left PlotWidth x PlotHeight.
     if (const QScreen* display = screen()) {
       const QSize size = display->geometry().size();
-      canvas_->Resize(std::max(size.width(), canvas_->Image().width()), std::max(size.height(), canvas_->Image().height()));
+      canvas_->Resize(std::max(size.width(), canvas_->Image().width()),
+                      std::max(size.height(), canvas_->Image().height()));
       ui_.PlotImage->resize(size);
     }
     driver_->Start(ui_.PortComboBox->currentText());
@@ -206,7 +209,8 @@ void TVelmontForm::FormResize() {
   ui_.ImagePanel->resize(plot.Width, plot.Height);
   ui_.PlotImage->resize(plot.Width, plot.Height);
   if (plot.Width > canvas_->Image().width() || plot.Height > canvas_->Image().height())
-    canvas_->Resize(std::max(plot.Width, canvas_->Image().width()), std::max(plot.Height, canvas_->Image().height()));
+    canvas_->Resize(std::max(plot.Width, canvas_->Image().width()),
+                    std::max(plot.Height, canvas_->Image().height()));
   MoveStripToBottom();
 }
 
@@ -220,7 +224,9 @@ void TVelmontForm::MoveStripToBottom() {
   ui_.StripWidget->move(0, std::max(0, ui_.centralWidget->height() - ui_.StripWidget->height() - 2));
 }
 
-void TVelmontForm::FormDblClick() { view_->SetVisible(Control::TVelmontBootForm, true); }
+void TVelmontForm::FormDblClick() {
+  view_->SetVisible(Control::TVelmontBootForm, true);
+}
 
 void TVelmontForm::mouseDoubleClickEvent(QMouseEvent* event) {
   QMainWindow::mouseDoubleClickEvent(event);
@@ -237,7 +243,8 @@ void TVelmontForm::closeEvent(QCloseEvent* event) {
 
 void TVelmontForm::ShowError(const QString& message) {
   if (!errorBox_) {
-    errorBox_ = new QMessageBox(QMessageBox::Critical, windowTitle().simplified(), QString(), QMessageBox::Ok, this);
+    errorBox_ =
+        new QMessageBox(QMessageBox::Critical, windowTitle().simplified(), QString(), QMessageBox::Ok, this);
     errorBox_->setModal(false);
     errorBox_->setAttribute(Qt::WA_ShowWithoutActivating);
   }
@@ -245,16 +252,20 @@ void TVelmontForm::ShowError(const QString& message) {
   errorBox_->show();
 }
 
-std::optional<std::int32_t> TVelmontForm::SettingValue(const QString& text, std::int32_t low, std::int32_t high,
-                                                       const char* what) {
+std::optional<std::int32_t> TVelmontForm::SettingValue(const QString& text, std::int32_t low,
+                                                       std::int32_t high, const char* what) {
   const QByteArray bytes = text.toLatin1();
-  const std::optional<std::int32_t> value = StrictTextToInt(std::string_view(bytes.constData(), bytes.size()));
+  const std::optional<std::int32_t> value =
+      StrictTextToInt(std::string_view(bytes.constData(), bytes.size()));
   if (!value) {
     ShowError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return std::nullopt;
   }
   if (*value < low || *value > high) {
-    ShowError(QStringLiteral("'%1' is not a valid %2 (%3 to %4)").arg(text, QLatin1String(what)).arg(low).arg(high));
+    ShowError(QStringLiteral("'%1' is not a valid %2 (%3 to %4)")
+                  .arg(text, QLatin1String(what))
+                  .arg(low)
+                  .arg(high));
     return std::nullopt;
   }
   return value;

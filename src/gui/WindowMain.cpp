@@ -36,7 +36,8 @@ void ExplainNoDisplay(bool demo) {
 }
 
 // VELMONT_GRAB=FILE.png with VELMONT_GRAB_AFTER_MS=N: after N ms the window saves a picture of
-// itself, reports its block counts on stderr and the program ends (scripts/screenshot.sh; works on any platform, offscreen included).
+// itself, reports its block counts on stderr and the program ends (scripts/screenshot.sh; works on any
+// platform, offscreen included).
 void ArmWindowGrab(TVelmontForm& window) {
   const char* file = std::getenv("VELMONT_GRAB");
   if (file == nullptr || *file == '\0') return;
@@ -45,11 +46,12 @@ void ArmWindowGrab(TVelmontForm& window) {
   const QString path = QString::fromLocal8Bit(file);
   QTimer::singleShot(delayMs, &window, [&window, path] {
     const bool saved = window.grab().save(path);
-    std::fprintf(stderr, saved ? "velmont: window saved to %s\n" : "velmont: cannot write %s\n", qPrintable(path));
+    std::fprintf(stderr, saved ? "velmont: window saved to %s\n" : "velmont: cannot write %s\n",
+                 qPrintable(path));
     // What the run saw, for scripts that measure the window (scripts/bench-window.sh).
     const AcquisitionState& s = window.State();
-    std::fprintf(stderr, "velmont: good blocks %d, block errors %d, sps errors %d, sec errors %d\n", s.GoodBlockCount,
-                 s.BlockErrorCount, s.SpsErrorCount, s.SecErrorCount);
+    std::fprintf(stderr, "velmont: good blocks %d, block errors %d, sps errors %d, sec errors %d\n",
+                 s.GoodBlockCount, s.BlockErrorCount, s.SpsErrorCount, s.SecErrorCount);
     window.close();
   });
 }

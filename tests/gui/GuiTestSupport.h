@@ -26,7 +26,8 @@ namespace velmont::test {
 
 class ListedPorts final : public PortLister {
  public:
-  explicit ListedPorts(std::vector<std::string> paths, int* calls = nullptr) : paths_(std::move(paths)), calls_(calls) {}
+  explicit ListedPorts(std::vector<std::string> paths, int* calls = nullptr)
+      : paths_(std::move(paths)), calls_(calls) {}
   std::vector<std::string> Candidates() const override {
     if (calls_ != nullptr) ++*calls_;
     return paths_;
@@ -100,14 +101,23 @@ inline TimeParts FixedReading() {
 inline std::unique_ptr<TVelmontForm> MakeWindow(std::vector<std::string> ports = {},
                                                 std::optional<QString> commandLinePort = std::nullopt,
                                                 int* listerCalls = nullptr) {
-  return std::make_unique<TVelmontForm>(commandLinePort, std::make_unique<ListedPorts>(std::move(ports), listerCalls),
+  return std::make_unique<TVelmontForm>(commandLinePort,
+                                        std::make_unique<ListedPorts>(std::move(ports), listerCalls),
                                         std::make_unique<FixedClock>(FixedReading()));
 }
 
-inline QString Shown(TVelmontForm& w, Control c) { return QString::fromStdString(w.View().Text(c)); }
-inline QString StatusText(TVelmontForm& w) { return w.Controls().StatusBar->currentMessage(); }
-inline Rgb Colour(TVelmontForm& w, Control c) { return BackgroundOf(*w.View().Widget(c)); }
-inline bool Enabled(TVelmontForm& w, Control c) { return w.View().Widget(c)->isEnabled(); }
+inline QString Shown(TVelmontForm& w, Control c) {
+  return QString::fromStdString(w.View().Text(c));
+}
+inline QString StatusText(TVelmontForm& w) {
+  return w.Controls().StatusBar->currentMessage();
+}
+inline Rgb Colour(TVelmontForm& w, Control c) {
+  return BackgroundOf(*w.View().Widget(c));
+}
+inline bool Enabled(TVelmontForm& w, Control c) {
+  return w.View().Widget(c)->isEnabled();
+}
 
 inline QStringList Items(const QComboBox& box) {
   QStringList items;

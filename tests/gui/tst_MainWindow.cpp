@@ -16,8 +16,11 @@ Q_DECLARE_METATYPE(velmont::Control)
 namespace {
 const QString kCaption = "LURA / VORN  Monitor" + QString(46, ' ') + "Ver.  16-JUL-2024   (LURA)";
 constexpr int kNoCheck = -1;
-QString Hex(Rgb c) { return QColor(c.r, c.g, c.b).name(); }
-const QStringList kSrates = {"25", "50", "100", "125", "200", "250", "400", "500", "800", "1000", "2000", "4000"};
+QString Hex(Rgb c) {
+  return QColor(c.r, c.g, c.b).name();
+}
+const QStringList kSrates = {"25",  "50",  "100", "125",  "200",  "250",
+                             "400", "500", "800", "1000", "2000", "4000"};
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -159,14 +162,21 @@ void MainWindowTest::fixedLabels_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("text");
   QTest::addColumn<bool>("bold");
-  for (int k = 1; k <= 6; ++k) QTest::addRow("Ch%d", k) << QString("Ch%1Label").arg(k) << QString("Ch %1").arg(k) << true;
-  QTest::newRow("zoom") << "ZoomLabel" << "Zoom" << false;
-  QTest::newRow("amplitude") << "AmplitudeLabel" << "Amplitude" << false;
-  QTest::newRow("sats") << "SatNameLabel" << "Sats" << false;
+  for (int k = 1; k <= 6; ++k)
+    QTest::addRow("Ch%d", k) << QString("Ch%1Label").arg(k) << QString("Ch %1").arg(k) << true;
+  QTest::newRow("zoom") << "ZoomLabel"
+                        << "Zoom" << false;
+  QTest::newRow("amplitude") << "AmplitudeLabel"
+                             << "Amplitude" << false;
+  QTest::newRow("sats") << "SatNameLabel"
+                        << "Sats" << false;
   QTest::newRow("degrees") << "TempCLabel" << QString::fromUtf8("\u00b0C") << false;
-  QTest::newRow("block err") << "BlockErrorCaptionLabel" << "Block Err" << false;
-  QTest::newRow("sps err") << "spsErrorCaptionLabel" << "sps Err" << false;
-  QTest::newRow("sec err") << "SecErrorCaptionLabel" << "Sec Err" << false;
+  QTest::newRow("block err") << "BlockErrorCaptionLabel"
+                             << "Block Err" << false;
+  QTest::newRow("sps err") << "spsErrorCaptionLabel"
+                           << "sps Err" << false;
+  QTest::newRow("sec err") << "SecErrorCaptionLabel"
+                           << "Sec Err" << false;
 }
 
 void MainWindowTest::fixedLabels() {

@@ -17,8 +17,8 @@ void ExpectIdle(TVelmontForm& w) {
   QCOMPARE(Shown(w, Control::StartPanel), QString("START"));
   QCOMPARE(Colour(w, Control::StartPanel), clAqua);
   QVERIFY(Enabled(w, Control::StartPanel));
-  for (const Control c : {Control::BaudComboBox, Control::PortComboBox, Control::TypeGroupBox, Control::SaveGroupBox,
-                          Control::LoadGroupBox, Control::AutoScaleCheckBox})
+  for (const Control c : {Control::BaudComboBox, Control::PortComboBox, Control::TypeGroupBox,
+                          Control::SaveGroupBox, Control::LoadGroupBox, Control::AutoScaleCheckBox})
     QVERIFY2(Enabled(w, c), ControlName(c).data());
   QVERIFY(!w.Driver().Running());
 }
@@ -83,7 +83,8 @@ void PortErrorsTest::portLostWhileRecording() {
   QCOMPARE(Colour(*window, Control::StatusBar), clRed);
   QCOMPARE(StatusText(*window), finished.at(0).at(1).toString());
   // The recording is finished as at STOP: renamed, with the header in front and the end marker.
-  const QStringList recordings = QDir(dir.path()).entryList(QDir::Files).filter(QRegularExpression("\\.023$"));
+  const QStringList recordings =
+      QDir(dir.path()).entryList(QDir::Files).filter(QRegularExpression("\\.023$"));
   QCOMPARE(recordings.size(), 1);
   QFile recording(dir.filePath(recordings.first()));
   QVERIFY(recording.open(QIODevice::ReadOnly));

@@ -55,11 +55,16 @@ void PortScanTest::nameOrder_data() {
   QTest::addColumn<QString>("a");
   QTest::addColumn<QString>("b");
   QTest::addColumn<bool>("less");
-  QTest::newRow("numbers by value") << "/dev/ttyS2" << "/dev/ttyS10" << true;
-  QTest::newRow("not the other way") << "/dev/ttyS10" << "/dev/ttyS2" << false;
-  QTest::newRow("equal") << "/dev/ttyUSB0" << "/dev/ttyUSB0" << false;
-  QTest::newRow("kind before number") << "/dev/ttyACM9" << "/dev/ttyS0" << true;
-  QTest::newRow("prefix first") << "/dev/ttyS1" << "/dev/ttyS1a" << true;
+  QTest::newRow("numbers by value") << "/dev/ttyS2"
+                                    << "/dev/ttyS10" << true;
+  QTest::newRow("not the other way") << "/dev/ttyS10"
+                                     << "/dev/ttyS2" << false;
+  QTest::newRow("equal") << "/dev/ttyUSB0"
+                         << "/dev/ttyUSB0" << false;
+  QTest::newRow("kind before number") << "/dev/ttyACM9"
+                                      << "/dev/ttyS0" << true;
+  QTest::newRow("prefix first") << "/dev/ttyS1"
+                                << "/dev/ttyS1a" << true;
 }
 
 void PortScanTest::nameOrder() {

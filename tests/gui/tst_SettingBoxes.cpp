@@ -1,6 +1,6 @@
-// The window's setting controls. The four setting boxes: items chosen, values typed (blanks, sign, "$" and "0x"), texts refused
-// with the error message while the setting keeps its value, and texts the program sets itself;
-// the "High Pass" and "RST Offset" boxes; the zoom and amplitude panels.
+// The window's setting controls. The four setting boxes: items chosen, values typed (blanks, sign, "$" and
+// "0x"), texts refused with the error message while the setting keeps its value, and texts the program sets
+// itself; the "High Pass" and "RST Offset" boxes; the zoom and amplitude panels.
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -16,15 +16,22 @@ namespace {
 
 std::int32_t Setting(TVelmontForm& w, Control box) {
   switch (box) {
-    case Control::BaudComboBox: return w.State().BaudRate;
-    case Control::ChanComboBox: return w.State().ChannelCount;
-    case Control::SrateComboBox: return w.State().SampleRate;
-    case Control::GainComboBox: return w.State().Gain;
-    default: return -1;
+    case Control::BaudComboBox:
+      return w.State().BaudRate;
+    case Control::ChanComboBox:
+      return w.State().ChannelCount;
+    case Control::SrateComboBox:
+      return w.State().SampleRate;
+    case Control::GainComboBox:
+      return w.State().Gain;
+    default:
+      return -1;
   }
 }
 
-QComboBox* Box(TVelmontForm& w, Control c) { return qobject_cast<QComboBox*>(w.View().Widget(c)); }
+QComboBox* Box(TVelmontForm& w, Control c) {
+  return qobject_cast<QComboBox*>(w.View().Widget(c));
+}
 
 // The user's edit that leaves `text` in the box (a paste over the whole text).
 void Edit(QComboBox* box, const QString& text) {

@@ -43,13 +43,16 @@ QStringList ExpectedMemo(const sim::SimConfig& config) {
   return lines;
 }
 
-QStringList MemoLines(TVelmontForm& w) { return w.BootForm().BootMemo()->toPlainText().split('\n'); }
+QStringList MemoLines(TVelmontForm& w) {
+  return w.BootForm().BootMemo()->toPlainText().split('\n');
+}
 
-const std::vector<Control> kSettingControls = {Control::BaudComboBox,  Control::PortComboBox,  Control::TypeGroupBox,
-                                               Control::SrateGroupBox, Control::GainGroupBox,  Control::SaveGroupBox,
-                                               Control::LoadGroupBox,  Control::AutoScaleCheckBox};
-const std::vector<Control> kLiveControls = {Control::OffsetCheckBox, Control::FilterCheckBox, Control::ZoomInPanel,
-                                            Control::ZoomOutPanel,   Control::IncAmpPanel,    Control::DecAmpPanel};
+const std::vector<Control> kSettingControls = {
+    Control::BaudComboBox, Control::PortComboBox, Control::TypeGroupBox, Control::SrateGroupBox,
+    Control::GainGroupBox, Control::SaveGroupBox, Control::LoadGroupBox, Control::AutoScaleCheckBox};
+const std::vector<Control> kLiveControls = {Control::OffsetCheckBox, Control::FilterCheckBox,
+                                            Control::ZoomInPanel,    Control::ZoomOutPanel,
+                                            Control::IncAmpPanel,    Control::DecAmpPanel};
 
 }  // namespace
 
@@ -99,7 +102,8 @@ void StartStopTest::startStreamStopAndStartAgain() {
   for (const auto& args : statuses) seen << args.at(0).toString();
   seen.removeAll(QString());
   seen.removeDuplicates();
-  QCOMPARE(seen.mid(0, 3), (QStringList{"  waiting for VORN... ", "  Connected to VORN ... ", " VORN Header received "}));
+  QCOMPARE(seen.mid(0, 3),
+           (QStringList{"  waiting for VORN... ", "  Connected to VORN ... ", " VORN Header received "}));
   QVERIFY(window->BootForm().isVisible());
   QCOMPARE(MemoLines(*window), ExpectedMemo(config));
 
@@ -185,7 +189,8 @@ void StartStopTest::closingWhileRunningFinishesTheRecording() {
   QTRY_VERIFY_WITH_TIMEOUT(!Shown(*window, Control::GPSLabel).isEmpty(), 8000);
   QVERIFY(window->close());
   QVERIFY(!window->Driver().Running());
-  const QStringList recordings = QDir(dir.path()).entryList(QDir::Files).filter(QRegularExpression("\\.017$"));
+  const QStringList recordings =
+      QDir(dir.path()).entryList(QDir::Files).filter(QRegularExpression("\\.017$"));
   QCOMPARE(recordings.size(), 1);
 }
 
