@@ -21,6 +21,13 @@ std::string ToDevice(const QString& text) {
 
 }  // namespace
 
+void ShowInBox(QComboBox& box, const QString& text) {
+  // A text that is one of the items selects it, so that the list opens on it.
+  const int item = box.findText(text);
+  if (item >= 0) box.setCurrentIndex(item);
+  box.setEditText(text);
+}
+
 QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas)
     : main_(mainWindow), canvas_(canvas) {
   for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
@@ -57,7 +64,7 @@ void QtView::SetText(Control c, const std::string& text) {
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(t);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-    combo->setEditText(t);
+    ShowInBox(*combo, t);
   } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
     box->setText(t);
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {

@@ -8,6 +8,8 @@
 
 #include "View.h"
 
+class QComboBox;
+
 namespace velmont {
 
 class QtView : public View {
@@ -34,6 +36,10 @@ class QtView : public View {
   QWidget& main_;
   Canvas& canvas_;
 };
+
+// Puts `text` in a drop-down's edit field (selecting the item of that text, if any) without
+// running its change handler: the program's own writes are no change by the user.
+void ShowInBox(QComboBox& box, const QString& text);
 
 // The background colour a control shows (what SetColour gave it).
 Rgb BackgroundOf(const QWidget& widget);

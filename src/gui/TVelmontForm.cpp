@@ -72,6 +72,8 @@ TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_p
   view_->SetColour(Control::StatusBar, clBtnFace);
   view_->SetText(Control::StatusBar, std::string(StatusScanning));
 
+  for (QComboBox* box : {ui_.BaudComboBox, ui_.ChanComboBox, ui_.SrateComboBox, ui_.GainComboBox})
+    ShowInBox(*box, box->currentText());
   ConnectHandlers();
   ui_.centralWidget->installEventFilter(this);
 
@@ -145,7 +147,7 @@ void TVelmontForm::ScanPort(std::size_t index) {
   if (ComPortAvailable(path)) {
     const QString name = QString::fromStdString(path);
     ui_.PortComboBox->addItem(name);
-    ui_.PortComboBox->setEditText(name);
+    ShowInBox(*ui_.PortComboBox, name);
     view_->Repaint();
   }
   QTimer::singleShot(0, this, [this, index] { ScanPort(index + 1); });
