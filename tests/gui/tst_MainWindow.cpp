@@ -143,7 +143,8 @@ void MainWindowTest::controlsAsCreated() {
     const QString name = w->objectName();
     const bool right = name.contains("Error") || name.startsWith("Noise") || name.startsWith("Volt") ||
                        name.startsWith("Offset") || name == "ShiftValLabel";
-    const bool centred = name == "VersionLabel" || name == "DevNoLabel" || name == "GPSLabel";
+    const bool centred =
+        name == "VersionLabel" || name == "DevNoLabel" || name == "GPSLabel" || name.endsWith("Panel");
     if (right) QVERIFY(label->alignment() & Qt::AlignRight);
     if (centred) QVERIFY(label->alignment() & Qt::AlignHCenter);
   }
