@@ -98,5 +98,64 @@ TEST(RecordingThroughTheStreamLoop, DeviceHeaderMidStreamEachByteOnce) {
   }
 }
 
+// The whole finishing order with a local header and a GPS block that came after the recording
+// began: last flush, end stamp, 0xEF, the placeholder replaced behind the blocks before the GPS
+// block, the start stamp in the header, the header again at offset 0, and the final name.
+TEST(RecordingThroughTheStreamLoop, FinishingStampsPatchesAndRenames) {
+  const std::string placeholder =
+      ">RPV00015+5200000+0130000000000012;*79<>RTM0000005101111201115107100000;*61<";
+  const std::string localHeader = "HALD_V=V0.0xxx;DEV_NO=000;" + std::string(StampTail);
+  TempDir dir;
+  NullCanvas canvas;
+  ControlModel view(canvas);
+  view.PresetChecked(Control::SaveStreamCheckBox, true);
+  AcquisitionState s;
+  s.WorkDir = dir.path();
+  s.ScreenSeconds = 1;
+  InitStart(s, view);
+  s.HeaderText = localHeader;
+  std::copy(localHeader.begin(), localHeader.end(), s.HeaderBytes.begin());
+  s.HeaderLength = static_cast<std::int32_t>(localHeader.size());
+  s.NoDeviceHeader = true;
+
+  StreamLoop loop(s, view);
+  loop.Connect2Vorn();
+  Bytes stream;
+  Append(stream, DataBlockBytes(DataMarker, 1));
+  Append(stream, DataBlockBytes(DataMarker, 2));
+  stream.push_back(GpsMarker);
+  Append(stream, BytesOf(placeholder));  // the example block: 00:00:00 on 11/11/11
+  Append(stream, DataBlockBytes(DataMarker, 3));
+  Append(stream, {DataMarker, 5, 5, 5});  // cut by STOP
+  loop.Feed(stream.data(), stream.size());
+  s.StopRequested = true;
+  loop.Finish();
+  ASSERT_TRUE(s.GpsSeen);
+
+  std::string stampedHeader = localHeader;
+  stampedHeader.replace(stampedHeader.find("S_TIME=11:11:00;S_DATE=11/11/11"), 31,
+                        "S_TIME=00:00:00;S_DATE=11/11/11");
+  Bytes expected{HeaderMarker};
+  Append(expected, BytesOf(stampedHeader));
+  // (2 mod 100 + 1) x 13 = 39 bytes moved in front of the start GPS block: the two data blocks
+  // and the first 13 bytes of the GPS block as received.
+  Append(expected, DataBlockBytes(DataMarker, 1));
+  Append(expected, DataBlockBytes(DataMarker, 2));
+  expected.push_back(GpsMarker);
+  Append(expected, BytesOf(placeholder.substr(0, 12)));
+  expected.push_back(GpsMarker);  // the start GPS block and the captured (never received) shift
+  Append(expected, BytesOf(placeholder));
+  Append(expected, {ShiftMarker, 0x00, 0x00});
+  Append(expected, BytesOf(placeholder.substr(12)));  // from here on the stream stays in place
+  Append(expected, DataBlockBytes(DataMarker, 3));
+  Append(expected, {DataMarker, 5, 5, 5});
+  expected.push_back(EndStampMarker);
+  Append(expected, BytesOf("E_TIME=00:00:00;E_DATE=11/11/11;D_VOLT=0;E_VOLT=0;DUMMY"));
+  expected.push_back(EndMarker);
+
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "streamdat.bin"));
+  EXPECT_EQ(ReadAll(dir.path() / "11110000.000"), expected);
+}
+
 }  // namespace
 }  // namespace velmont
