@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "Constants.h"
 #include "RecordTestUtil.h"
 #include "Recording.h"
@@ -305,6 +307,22 @@ TEST_F(RecordingTest, FullDiskRaisesTheIoErrorWithItsCode) {
   EXPECT_FALSE(s.RecordingFile.IsOpen());
   EXPECT_FALSE(s.ErrorFile.IsCreated());
   EXPECT_FALSE(s.ShiftFile.IsCreated());
+}
+
+// A directory the user may not write to (skipped as root, who may write anywhere): recording is
+// off, an earlier streamdat.bin that cannot be moved aside is left untouched, and the lists fail
+// at their first line with EACCES.
+TEST_F(RecordingTest, UnwritableDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to any directory";
+  WriteAll(dir.path() / "streamdat.bin", "an earlier recording");
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  OpenRecordingFile(s);
+  OpenErrorFile(s);
+  const int lineError = IoErrorCode([&] { WriteErrorLine(s, "x"); });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_FALSE(s.SaveStream);
+  EXPECT_EQ(ReadText(dir.path() / "streamdat.bin"), "an earlier recording");
+  EXPECT_EQ(lineError, EACCES);
 }
 
 // --- The lists -----------------------------------------------------------------------------------
