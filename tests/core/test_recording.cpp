@@ -268,6 +268,16 @@ TEST_F(RecordingTest, EarlierStreamdatIsMovedAsideNotEmptied) {
   AbandonFiles(s);
 }
 
+// An empty streamdat.bin (a START stopped before the device was seen) holds nothing to keep: it
+// is created anew rather than moved aside, so such STARTs leave no trail of empty files.
+TEST_F(RecordingTest, EmptyStreamdatIsNotMovedAside) {
+  WriteAll(dir.path() / "streamdat.bin", "");
+  OpenRecordingFile(s);
+  ASSERT_TRUE(s.SaveStream);
+  EXPECT_FALSE(fs::exists(dir.path() / "streamdat.1.bin"));
+  AbandonFiles(s);
+}
+
 // --- Creation failures and the I/O check ---------------------------------------------------------
 
 TEST_F(RecordingTest, RecordingThatCannotBeCreatedTurnsRecordingOff) {
