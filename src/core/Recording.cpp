@@ -124,7 +124,7 @@ void OpenRecordingFile(AcquisitionState& s) {
 }
 
 void AppendStreamByte(AcquisitionState& s, std::uint8_t byte) {
-  auto length = static_cast<std::size_t>(s.StreamBufferLength);
+  const auto length = static_cast<std::size_t>(s.StreamBufferLength);
   if (length >= s.StreamBuffer.size()) {
     // A long screen at a low rate can gather more than the initial size before its last second.
     s.StreamBuffer.resize(std::max<std::size_t>(2 * s.StreamBuffer.size(), StreamBufferInitialSize));
