@@ -1,11 +1,497 @@
 #include "StreamLoop.h"
 
+#include <algorithm>
+#include <string>
+
+#include "Acquisition.h"
+#include "DataBlock.h"
+#include "Gps.h"
+#include "Header.h"
+#include "HighPass.h"
+#include "Plot.h"
+#include "Recording.h"
+#include "TimeShift.h"
+
 namespace velmont {
 
+namespace {
+constexpr std::uint8_t FirstMarkerValue = 0x80;  // bytes below are payload
+constexpr std::uint8_t CarriageReturn = 0x0D;
+// The queue is compacted once this many taken bytes sit in front of it.
+constexpr std::size_t QueueCompactThreshold = 1 << 16;
+
+bool IsMarker(std::uint8_t b) {
+  return b >= FirstMarkerValue;
+}
+}  // namespace
+
 StreamLoop::StreamLoop(AcquisitionState& s, View& v) : s_(s), v_(v) {}
-void StreamLoop::Connect2Vorn() {}
-void StreamLoop::Feed(const std::uint8_t*, std::size_t) {}
-void StreamLoop::Finish() { ended_ = true; }
-void StreamLoop::Resume() { pauseMs_ = 0; }
+
+void StreamLoop::Connect2Vorn() {
+  v_.SetColour(Control::StatusBar, clSilver);
+  v_.SetText(Control::StatusBar, std::string(StatusWaiting));
+  v_.Repaint();
+  if (s_.SaveErrorList) OpenErrorFile(s_);
+  if (s_.SaveShiftList) OpenShiftFile(s_);
+  if (s_.SaveStream) {
+    OpenRecordingFile(s_);
+    if (!s_.SaveStream) {  // streamdat.bin could not be created: monitoring goes on without it
+      v_.SetChecked(Control::SaveStreamCheckBox, false);
+      v_.SetColour(Control::SaveStreamCheckBox, clRed);
+      v_.Repaint();
+    }
+  }
+  s_.StopRequested = false;
+  queue_.clear();
+  queueHead_ = 0;
+  pauseMs_ = 0;
+  step_ = Step::SeekFirstMarker;
+}
+
+// --- Feeding ------------------------------------------------------------------------------------
+
+void StreamLoop::Feed(const std::uint8_t* data, std::size_t count) {
+  if (step_ == Step::Ended || count == 0) return;
+  if (InputCount() == 0) {
+    // Nothing waiting: run straight over the new bytes and keep only what is left.
+    queue_.clear();
+    queueHead_ = 0;
+    const std::size_t taken = Run(data, data + count);
+    if (step_ != Step::Ended) queue_.insert(queue_.end(), data + taken, data + count);
+    return;
+  }
+  queue_.insert(queue_.end(), data, data + count);
+  Process();
+}
+
+void StreamLoop::Process() {
+  const std::size_t taken = Run(queue_.data() + queueHead_, queue_.data() + queue_.size());
+  queueHead_ += taken;
+  if (queueHead_ == queue_.size()) {
+    queue_.clear();
+    queueHead_ = 0;
+  } else if (queueHead_ >= QueueCompactThreshold && queueHead_ * 2 >= queue_.size()) {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_));
+    queueHead_ = 0;
+  }
+}
+
+std::size_t StreamLoop::Run(const std::uint8_t* begin, const std::uint8_t* end) {
+  next_ = begin;
+  end_ = end;
+  try {
+    bool more = true;
+    while (more) {
+      switch (step_) {
+        case Step::Idle:
+        case Step::HeaderPause:
+        case Step::Ended:
+          more = false;
+          break;
+        case Step::SeekFirstMarker:
+          more = SeekFirstMarker();
+          break;
+        case Step::PassTop:
+          more = PassTop();
+          break;
+        case Step::DataPayload:
+          more = DataPayload();
+          break;
+        case Step::GpsChars:
+          more = GpsChars();
+          break;
+        case Step::GpsText:
+          more = GpsTextChars();
+          break;
+        case Step::ShiftBytes:
+          more = ShiftBytes();
+          break;
+        case Step::HeaderChars:
+          more = HeaderChars();
+          break;
+        case Step::BootLine:
+          more = BootLine();
+          break;
+        case Step::BootSkip:
+          more = BootSkip();
+          break;
+      }
+    }
+  } catch (...) {
+    step_ = Step::Ended;  // an I/O error ends the loop at once
+    throw;
+  }
+  return static_cast<std::size_t>(next_ - begin);
+}
+
+// Waiting for n bytes: the stop request is seen first; bytes are taken only when n are waiting.
+bool StreamLoop::WaitFor(std::size_t n) {
+  if (s_.StopRequested) {
+    StopHere();
+    return false;
+  }
+  return Available() >= n;
+}
+
+void StreamLoop::Finish() {
+  if (step_ == Step::Ended) return;
+  if (step_ == Step::HeaderPause) {
+    // The stop click is handled at the first wait after the pause, at the top of the next pass.
+    pauseMs_ = 0;
+    step_ = Step::PassTop;
+  }
+  StopHere();
+}
+
+void StreamLoop::Resume() {
+  if (step_ != Step::HeaderPause) return;
+  pauseMs_ = 0;
+  step_ = Step::PassTop;
+  if (InputCount() > 0 || s_.StopRequested) Process();
+}
+
+// --- Connecting and the top of a pass ----------------------------------------------------------
+
+bool StreamLoop::SeekFirstMarker() {
+  while (WaitFor(1)) {
+    s_.StreamByte = *next_++;
+    if (IsMarker(s_.StreamByte)) {
+      s_.MarkerPending = true;  // the loop starts with this marker
+      v_.SetColour(Control::StatusBar, clYellow);
+      v_.SetText(Control::StatusBar, std::string(StatusConnected));
+      step_ = Step::PassTop;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool StreamLoop::PassTop() {
+  // A pushed-back marker, too, is taken only when one more byte is waiting.
+  if (!WaitFor(1)) return false;
+  if (s_.MarkerPending)
+    s_.MarkerPending = false;
+  else
+    s_.StreamByte = *next_++;
+  if (s_.SaveStream) AppendStreamByte(s_, s_.StreamByte);
+  if (IsMarker(s_.StreamByte)) BeginBlock();  // a stray payload byte ends the pass
+  return true;
+}
+
+void StreamLoop::BeginBlock() {
+  switch (s_.StreamByte) {
+    case DataMarker:
+    case SecondMarker:
+      s_.BlocksSinceGpsBlock += 1;
+      s_.BlocksSinceGpsDecode += 1;
+      s_.BlockPos = 1;
+      // BlockPayload holds six channels and the marker; the channel count is kept within 1..6.
+      payloadLimit_ = std::clamp(s_.BlockPayloadLength, 0, 4 * MaxChannels) + 1;
+      step_ = Step::DataPayload;
+      break;
+    case GpsMarker:
+      if (s_.SaveStream) {
+        s_.GpsBlockPos = 1;
+        s_.GpsText.clear();
+        step_ = Step::GpsChars;
+      } else {
+        step_ = Step::GpsText;
+      }
+      break;
+    case ShiftMarker:
+      step_ = Step::ShiftBytes;
+      break;
+    case HeaderMarker:
+      // Header markers are never recorded; what came before the header reaches the file if it
+      // already has had a write.
+      if (s_.SaveStream) {
+        DropLastStreamByte(s_);
+        FlushBeforeHeaderBlock(s_);
+      }
+      headerPos_ = 1;
+      step_ = Step::HeaderChars;
+      break;
+    case BootTextMarker:
+      v_.SetVisible(Control::TVelmontBootForm, true);
+      StartBootLine();
+      break;
+    default:
+      break;  // 0xE0, 0xEF and the other markers: the bytes after them are stray
+  }
+}
+
+// --- Data block ---------------------------------------------------------------------------------
+
+bool StreamLoop::DataPayload() {
+  while (WaitFor(1)) {
+    const std::uint8_t b = *next_++;
+    s_.BlockByte = b;
+    s_.BlockPayload[static_cast<std::size_t>(s_.BlockPos)] = b;
+    s_.BlockPos += 1;
+    if (s_.SaveStream) AppendStreamByte(s_, b);
+    if (IsMarker(b)) {
+      EndDataBlock(true);
+      return true;
+    }
+    if (s_.BlockPos > payloadLimit_) {
+      EndDataBlock(false);
+      return true;
+    }
+  }
+  return false;
+}
+
+void StreamLoop::EndDataBlock(bool endedByMarker) {
+  if (endedByMarker) {
+    s_.BlockPos -= 1;  // the marker is not payload
+    // Out of StreamBuffer before decoding, so a flush inside DecodeDataBlock never writes it; the
+    // next pass appends it again when it takes it.
+    if (s_.SaveStream) DropLastStreamByte(s_);
+    DecodeDataBlock(s_);  // reads this block's own marker in StreamByte
+    s_.StreamByte = s_.BlockByte;
+    s_.MarkerPending = true;
+  } else {
+    DecodeDataBlock(s_);
+  }
+  if (s_.BlockErrorFlag) v_.SetText(Control::BlockErrorLabel, std::to_string(s_.BlockErrorCount));
+  if (s_.SecErrorFlag) v_.SetText(Control::SecErrorLabel, std::to_string(s_.SecErrorCount));
+  if (s_.SpsErrorFlag) v_.SetText(Control::spsErrorLabel, std::to_string(s_.SpsErrorCount));
+  if (s_.SecondSampleCount == s_.SampleRate) {
+    if (s_.NewScreen) PrepareScreen(s_);
+    PlotOneSecond(s_, v_);
+    s_.SecondSampleCount = 0;
+  }
+  step_ = Step::PassTop;
+}
+
+// --- GPS block ----------------------------------------------------------------------------------
+
+bool StreamLoop::GpsChars() {
+  while (WaitFor(1)) {
+    const std::uint8_t b = *next_++;
+    s_.BlockByte = b;
+    s_.GpsText.push_back(static_cast<char>(b));
+    s_.GpsBlockPos += 1;
+    AppendStreamByte(s_, b);
+    if (IsMarker(b)) {
+      // The marker's character stays the last of GpsText; the marker itself is pushed back.
+      s_.GpsBlockPos -= 1;
+      s_.StreamByte = b;
+      s_.MarkerPending = true;
+      DropLastStreamByte(s_);
+      EndGpsBlock();
+      return true;
+    }
+    if (s_.GpsBlockPos > GpsBlockLength) {
+      EndGpsBlock();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool StreamLoop::GpsTextChars() {
+  // Not recording: 70 characters are taken as they come, without a marker test, once more than
+  // 70 are waiting; the rest of the block is skipped as stray bytes.
+  if (!WaitFor(GpsBlockReadLength + 1)) return false;
+  s_.GpsText.assign(reinterpret_cast<const char*>(next_), GpsBlockReadLength);
+  next_ += GpsBlockReadLength;
+  EndGpsBlock();
+  return true;
+}
+
+void StreamLoop::EndGpsBlock() {
+  CheckGpsBlock(s_);
+  if (!s_.GpsBlockError) {
+    v_.SetText(Control::GPSLabel, s_.GpsHour + ":" + s_.GpsMinute + ":" + s_.GpsSecond);
+    v_.SetText(Control::SatLabel, s_.GpsSatellites);
+    if (s_.TemperatureSeen) v_.SetText(Control::TempValLabel, s_.Temperature);
+  }
+  s_.BlocksSinceGpsBlock = 0;
+  step_ = Step::PassTop;
+}
+
+// --- Time-shift block ---------------------------------------------------------------------------
+
+bool StreamLoop::ShiftBytes() {
+  if (!WaitFor(2)) return false;
+  s_.ShiftByteHigh = *next_++;  // taken as they come, without a marker test
+  s_.ShiftByteLow = *next_++;
+  if (s_.SaveStream) {
+    AppendStreamByte(s_, s_.ShiftByteHigh);
+    AppendStreamByte(s_, s_.ShiftByteLow);
+  }
+  DecodeShiftBlock(s_);
+  s_.TimeShiftReceived = true;
+  v_.SetText(Control::ShiftValLabel, std::to_string(s_.ShiftMicroseconds) + " usec");
+  step_ = Step::PassTop;
+  return true;
+}
+
+// --- Header block -------------------------------------------------------------------------------
+
+bool StreamLoop::HeaderChars() {
+  while (WaitFor(1)) {
+    const std::uint8_t b = *next_++;
+    s_.BlockByte = b;
+    headerScratch_[static_cast<std::size_t>(headerPos_ - 1)] = b;
+    headerPos_ += 1;
+    if (IsMarker(b)) {
+      EndHeaderBlock(true);
+      return false;  // the pause after the header
+    }
+    if (headerPos_ > HeaderCapacity) {
+      EndHeaderBlock(false);
+      return false;
+    }
+  }
+  return false;
+}
+
+void StreamLoop::EndHeaderBlock(bool endedByMarker) {
+  // The block is complete: only now does it replace the header record.
+  const std::int32_t stored = headerPos_ - 1;
+  std::copy_n(headerScratch_.begin(), stored, s_.HeaderBytes.begin());
+  s_.HeaderLength = endedByMarker ? stored - 1 : HeaderCapacity;
+  if (endedByMarker) {
+    s_.StreamByte = s_.BlockByte;
+    s_.MarkerPending = true;
+  }
+
+  ParseHeader(s_);
+  const std::string limited = LimitToSupportedRange(s_);
+  const bool pushedBack = s_.MarkerPending;
+  InitStart(s_, v_);
+  s_.MarkerPending = pushedBack;  // the marker after the header is the next block taken
+
+  for (int ch = 1; ch <= MaxChannels; ++ch) v_.SetText(NoiseLabel(ch), "");
+  for (int ch = 1; ch <= MaxChannels; ++ch) v_.SetText(VoltLabel(ch), "");
+  for (int ch = 1; ch <= MaxChannels; ++ch) v_.SetText(OffsetLabel(ch), "");
+  if (s_.HighPassOn) SetUpHighPass(s_);
+  SetFormParams(s_, v_);
+  s_.NoDeviceHeader = false;
+
+  v_.SetChecked(Control::LoadExtCheckBox, false);
+  v_.SetColour(Control::LoadExtCheckBox, clLime);
+  v_.SetColour(Control::StatusBar, clLime);
+  v_.SetText(Control::StatusBar, std::string(StatusHeaderReceived));
+  if (!limited.empty()) v_.SetText(Control::StatusBar, limited);
+  ListHeaderInMemo();
+  v_.Repaint();
+
+  pauseMs_ = HeaderPauseMs;
+  step_ = Step::HeaderPause;
+}
+
+void StreamLoop::ListHeaderInMemo() {
+  // One memo line per pair, without its ";"; text after the last ";" is not shown.
+  std::string line;
+  for (std::int32_t i = 0; i < s_.HeaderLength; ++i) {
+    const char ch = static_cast<char>(s_.HeaderBytes[static_cast<std::size_t>(i)]);
+    if (ch == ';') {
+      v_.AppendLine(Control::BootMemo, line);
+      line.clear();
+    } else {
+      line.push_back(ch);
+    }
+  }
+}
+
+// --- Boot text ----------------------------------------------------------------------------------
+
+void StreamLoop::StartBootLine() {
+  s_.MarkerPending = false;
+  s_.BootLinePos = 1;
+  s_.BootLine.clear();
+  step_ = Step::BootLine;
+}
+
+bool StreamLoop::BootLine() {
+  while (WaitFor(1)) {
+    const std::uint8_t b = *next_++;
+    s_.BlockByte = b;
+    s_.BootLine.push_back(static_cast<char>(b));
+    s_.BootLinePos += 1;
+    if (b == CarriageReturn || s_.BootLinePos > BootLineLimit) {
+      AddBootLine();
+      step_ = Step::BootSkip;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StreamLoop::AddBootLine() {
+  // The first character after the marker is not shown; the carriage return stays at the end.
+  v_.AppendLine(Control::BootMemo, s_.BootLine.size() > 1 ? s_.BootLine.substr(1) : std::string());
+}
+
+bool StreamLoop::BootSkip() {
+  while (WaitFor(1)) {
+    s_.StreamByte = *next_++;
+    if (!IsMarker(s_.StreamByte)) continue;
+    s_.MarkerPending = true;
+    if (s_.StreamByte == BootTextMarker) {
+      StartBootLine();  // the next line of boot text
+    } else {
+      EndBootText();
+      step_ = Step::PassTop;
+    }
+    return true;
+  }
+  return false;
+}
+
+void StreamLoop::EndBootText() {
+  v_.SetVisible(Control::TVelmontForm, true);  // the main window comes to the front again
+  if (s_.SaveStream) DropLastStreamByte(s_);   // the first 0xF8: nothing of boot text is recorded
+}
+
+// --- Stop and the end of the loop ---------------------------------------------------------------
+
+void StreamLoop::StopHere() {
+  switch (step_) {
+    case Step::Idle:
+    case Step::Ended:
+      step_ = Step::Ended;
+      return;
+    case Step::SeekFirstMarker:
+      StopBeforeDevice();
+      return;
+    case Step::GpsChars:
+    case Step::GpsText:
+      s_.BlocksSinceGpsBlock = 0;
+      break;
+    case Step::BootLine:
+      AddBootLine();  // the line so far is still listed
+      EndBootText();
+      break;
+    case Step::BootSkip:
+      EndBootText();
+      break;
+    case Step::PassTop:
+    case Step::DataPayload:
+    case Step::ShiftBytes:
+    case Step::HeaderChars:  // the scratch copy is dropped: the header record stays whole
+    case Step::HeaderPause:
+      break;
+  }
+  EndOfLoop();
+}
+
+void StreamLoop::EndOfLoop() {
+  step_ = Step::Ended;
+  pauseMs_ = 0;
+  if (s_.SaveStream) FinishRecording(s_);
+  CloseListFiles(s_);
+  v_.Repaint();
+}
+
+void StreamLoop::StopBeforeDevice() {
+  // The device was never seen: nothing is written to the recording, and it keeps its name.
+  step_ = Step::Ended;
+  if (s_.RecordingFile.IsOpen()) s_.RecordingFile.Close();
+  CloseListFiles(s_);
+}
 
 }  // namespace velmont

@@ -1,11 +1,155 @@
+// Moving a GPS time by whole seconds, and the calendar and checksum helpers of the GPS block.
 #include "TimeArith.h"
 
-namespace velmont {
+#include <array>
+#include <cstdlib>
 
-void ShiftGpsTime(AcquisitionState&) {}
-std::uint16_t CalcDayOfYear(std::uint16_t, std::uint16_t, std::uint16_t) { return 0; }
-std::pair<std::uint16_t, std::uint16_t> CalcDayMonth(std::uint16_t, std::uint16_t) { return {0, 0}; }
-std::string CalcGpsChecksum(std::string_view) { return "00"; }
-std::string ByteToHex(std::uint8_t) { return "00"; }
+#include "FieldText.h"
+
+namespace velmont {
+namespace {
+
+constexpr std::int64_t SecondsPerDay = 86400;
+constexpr std::array<int, 13> MonthLength = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The device's calendar: every fourth year is a leap year, no century rule (two-digit years).
+bool IsLeapYear(std::int64_t year) {
+  return year % 4 == 0;
+}
+int DaysInYear(std::int64_t year) {
+  return IsLeapYear(year) ? 366 : 365;
+}
+int DaysInMonth(int month, std::int64_t year) {
+  return month == 2 && IsLeapYear(year) ? 29 : MonthLength[static_cast<std::size_t>(month)];
+}
+
+// Two-digit years wrap 99 -> 00 and back; a year given with more digits just counts on.
+std::int64_t NextYear(std::int64_t year) {
+  return year < 100 ? (year + 1) % 100 : year + 1;
+}
+std::int64_t PreviousYear(std::int64_t year) {
+  return year == 0 ? 99 : year - 1;
+}
+
+// Floor division and remainder, so that a shift of several days carries whole days.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+  return a - FloorDiv(a, b) * b;
+}
+
+// GPS block layout (1-based positions) of the fields that the shift rewrites.
+constexpr std::size_t SecondsOfDayPos = 5;
+constexpr std::size_t FirstChecksumPos = 37;
+constexpr std::size_t HourPos = 44, MinutePos = 46, SecondPos = 48;
+constexpr std::size_t DayPos = 53, MonthPos = 55;
+constexpr std::size_t SecondChecksumPos = 74;
+
+void PutField(std::string& text, std::size_t pos, std::string_view value) {
+  text.replace(pos - 1, value.size(), value);
+}
+
+}  // namespace
+
+std::uint16_t CalcDayOfYear(std::uint16_t day, std::uint16_t month, std::uint16_t year) {
+  const int leap = IsLeapYear(year) ? 1 : 0;
+  if (month < 1 || month > 12) {
+    // Not rejected: the device software counts 30 days to such a month.
+    return static_cast<std::uint16_t>((static_cast<int>(month) - 1) * 30 + day + leap);
+  }
+  int n = day;
+  for (int m = 1; m < month; ++m) n += DaysInMonth(m, year);
+  return static_cast<std::uint16_t>(n);
+}
+
+std::pair<std::uint16_t, std::uint16_t> CalcDayMonth(std::uint16_t year, std::uint16_t n) {
+  const int leap = IsLeapYear(year) ? 1 : 0;
+  if (n - leap > 365 || n < 1) return {0, 0};
+  int rest = n;
+  for (std::uint16_t month = 1; month <= 12; ++month) {
+    const int length = DaysInMonth(month, year);
+    if (rest <= length) return {static_cast<std::uint16_t>(rest), month};
+    rest -= length;
+  }
+  return {0, 0};
+}
+
+std::string ByteToHex(std::uint8_t value) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  return {digits[value >> 4], digits[value & 0x0F]};
+}
+
+std::string CalcGpsChecksum(std::string_view text) {
+  std::uint8_t sum = 0x3E;  // the sentence's leading '>'
+  for (char c : text) sum ^= static_cast<std::uint8_t>(c);
+  return ByteToHex(sum);
+}
+
+void ShiftGpsTime(AcquisitionState& s) {
+  std::int64_t gpsSeconds = DecimalValue(s.GpsSecondsOfDay);
+  std::int64_t year = DecimalValue(s.GpsYear);
+  std::int64_t dayOfYear =
+      CalcDayOfYear(static_cast<std::uint16_t>(DecimalValue(s.GpsDay)),
+                    static_cast<std::uint16_t>(DecimalValue(s.GpsMonth)), static_cast<std::uint16_t>(year));
+
+  gpsSeconds -= s.ShiftSeconds;
+  // UTC seconds of the day from the block's own UTC time: near UTC midnight the GPS seconds have
+  // already wrapped while the UTC day has not, so GPS seconds less leap seconds would date the
+  // stamp a day early.
+  std::int64_t utc = DecimalValue(s.GpsHour) * 3600 + DecimalValue(s.GpsMinute) * 60 +
+                     DecimalValue(s.GpsSecond) - s.ShiftSeconds;
+  dayOfYear += FloorDiv(utc, SecondsPerDay);
+  utc = FloorMod(utc, SecondsPerDay);
+  gpsSeconds = FloorMod(gpsSeconds, SecondsPerDay);
+
+  // A shift across the start or end of a year moves the year, so the date stays a real one.
+  bool yearMoved = false;
+  while (dayOfYear < 1) {
+    year = PreviousYear(year);
+    dayOfYear += DaysInYear(year);
+    yearMoved = true;
+  }
+  while (dayOfYear > DaysInYear(year)) {
+    dayOfYear -= DaysInYear(year);
+    year = NextYear(year);
+    yearMoved = true;
+  }
+  const auto [day, month] =
+      CalcDayMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(dayOfYear));
+
+  const std::int64_t hour = utc / 3600;
+  const std::int64_t minute = (utc - hour * 3600) / 60;
+  const std::int64_t second = utc % 60;
+  s.TimeParts.Year = static_cast<std::uint16_t>(year);
+  s.TimeParts.Month = month;
+  s.TimeParts.Day = day;
+  s.TimeParts.Hour = static_cast<std::uint16_t>(hour);
+  s.TimeParts.Minute = static_cast<std::uint16_t>(minute);
+  s.TimeParts.Second = static_cast<std::uint16_t>(second);
+
+  s.GpsSecondsOfDay = ZeroPadded(gpsSeconds, 5);
+  s.GpsHour = ZeroPadded(hour, 2);
+  s.GpsMinute = ZeroPadded(minute, 2);
+  s.GpsSecond = ZeroPadded(second, 2);
+  s.GpsDay = ZeroPadded(day, 2);
+  s.GpsMonth = ZeroPadded(month, 2);
+  if (yearMoved) s.GpsYear = ZeroPadded(year, 2);
+
+  // A block cut short by a marker still becomes a whole 76-character block: the missing characters
+  // come from the placeholder block, whose framing is that of every GPS block.
+  if (s.GpsBlockText.size() < GpsBlockLength) {
+    s.GpsBlockText += GpsPlaceholderText.substr(s.GpsBlockText.size());
+  }
+  std::string& block = s.GpsBlockText;
+  PutField(block, SecondsOfDayPos, s.GpsSecondsOfDay);
+  PutField(block, HourPos, s.GpsHour);
+  PutField(block, MinutePos, s.GpsMinute);
+  PutField(block, SecondPos, s.GpsSecond);
+  PutField(block, DayPos, s.GpsDay);
+  PutField(block, MonthPos, s.GpsMonth);
+  PutField(block, FirstChecksumPos, CalcGpsChecksum(std::string_view(block).substr(1, 35)));
+  PutField(block, SecondChecksumPos, CalcGpsChecksum(std::string_view(block).substr(40, 33)));
+}
 
 }  // namespace velmont

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "ControlModel.h"
+
+namespace velmont {
+namespace {
+
+TEST(ControlModel, StartsWithTheFormsValues) {
+  NullCanvas canvas;
+  ControlModel m(canvas);
+  const struct {
+    Control c;
+    const char* text;
+  } texts[] = {{Control::StatusBar, "     Scanning Ports...   WAIT "},
+               {Control::PortComboBox, "No ser. Port"},
+               {Control::BaudComboBox, "460800"},
+               {Control::ChanComboBox, "3"},
+               {Control::SrateComboBox, "100"},
+               {Control::GainComboBox, "16"},
+               {Control::StartPanel, "START"},
+               {Control::DevNoLabel, "000"},
+               {Control::BlockErrorLabel, "0"},
+               {Control::spsErrorLabel, "0"},
+               {Control::SecErrorLabel, "0"},
+               {Control::SatLabel, "00"},
+               {Control::VersionLabel, ""},
+               {Control::GPSLabel, ""},
+               {Control::TypeGroupBox, " Chan"}};
+  for (const auto& t : texts) EXPECT_EQ(m.Text(t.c), t.text) << ControlName(t.c);
+  EXPECT_EQ(m.Text(Control::TVelmontForm).size(), 92u);
+  EXPECT_FALSE(m.Enabled(Control::PortComboBox));
+  EXPECT_TRUE(m.Enabled(Control::BaudComboBox));
+  EXPECT_TRUE(m.Checked(Control::OffsetCheckBox));
+  EXPECT_FALSE(m.Checked(Control::SaveStreamCheckBox));
+  EXPECT_FALSE(m.Visible(Control::TVelmontBootForm));
+  EXPECT_TRUE(m.Visible(Control::TVelmontForm));
+  EXPECT_EQ(m.Colour(Control::ZoomInPanel), ZoomPanelColour);
+  EXPECT_EQ(m.Colour(Control::DecAmpPanel), AmplitudePanelColour);
+  EXPECT_EQ(m.Items(Control::SrateComboBox).back(), "4000");
+  EXPECT_EQ(m.Hint(Control::SaveShiftCheckBox), " Save Shift Values to 'shift.csv'");
+}
+
+TEST(ControlModel, ReportsEachWriteButNotHintsOrRepaints) {
+  NullCanvas canvas;
+  ControlModel m(canvas);
+  std::vector<ViewEvent> seen;
+  m.SetObserver([&](const ViewEvent& e) { seen.push_back(e); });
+  m.SetText(Control::GPSLabel, "12:00:01");
+  m.SetColour(Control::StatusBar, clLime);
+  m.SetChecked(Control::LoadExtCheckBox, false);
+  m.SetEnabled(Control::StartPanel, false);
+  m.AppendLine(Control::BootMemo, "DEV_NO=123");
+  m.SetVisible(Control::TVelmontBootForm, true);
+  m.SetHint(Control::FilterCheckBox, "x");
+  m.Repaint();
+  m.PresetText(Control::PortComboBox, "/dev/ttyS0");
+  const std::vector<ViewEvent> expected = {ViewEvent::MakeText(Control::GPSLabel, "12:00:01"),
+                                           ViewEvent::MakeColour(Control::StatusBar, clLime),
+                                           ViewEvent::MakeChecked(Control::LoadExtCheckBox, false),
+                                           ViewEvent::MakeEnabled(Control::StartPanel, false),
+                                           ViewEvent::MakeAppend(Control::BootMemo, "DEV_NO=123"),
+                                           ViewEvent::MakeVisible(Control::TVelmontBootForm, true)};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(m.Text(Control::BootMemo), "DEV_NO=123\r\n");
+  EXPECT_EQ(m.Hint(Control::FilterCheckBox), "x");
+  EXPECT_EQ(m.RepaintCount(), 1);
+  EXPECT_EQ(m.Text(Control::PortComboBox), "/dev/ttyS0");
+}
+
+TEST(ControlModel, JsonLinesFollowTheEventFormat) {
+  EXPECT_EQ(ToJsonLine(ViewEvent::MakeText(Control::StatusBar, " VORN Header received ")),
+            R"({"control": "StatusBar", "text": " VORN Header received "})");
+  EXPECT_EQ(ToJsonLine(ViewEvent::MakeColour(Control::StatusBar, clLime)),
+            R"({"control": "StatusBar", "colour": "#00FF00"})");
+  EXPECT_EQ(ToJsonLine(ViewEvent::MakeChecked(Control::SaveStreamCheckBox, false)),
+            R"({"control": "SaveStreamCheckBox", "checked": false})");
+  // A boot line keeps its carriage return; an 8-bit byte shows as its Latin-1 code point.
+  EXPECT_EQ(ToJsonLine(ViewEvent::MakeAppend(Control::BootMemo, "Go\r\"\xB0\\")),
+            R"({"control": "BootMemo", "append": "Go\r\"\u00B0\\"})");
+  EXPECT_EQ(ToJsonLine(ViewEvent::MakeVisible(Control::TVelmontBootForm, true)),
+            R"({"control": "TVelmontBootForm", "visible": true})");
+}
+
+}  // namespace
+}  // namespace velmont
