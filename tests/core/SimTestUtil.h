@@ -20,8 +20,10 @@ struct RawBlock {
 inline std::vector<RawBlock> SplitBlocks(const std::vector<std::uint8_t>& bytes) {
   std::vector<RawBlock> blocks;
   for (std::uint8_t b : bytes) {
-    if (b >= 0x80) blocks.push_back({b, {}});
-    else if (!blocks.empty()) blocks.back().payload.push_back(b);
+    if (b >= 0x80)
+      blocks.push_back({b, {}});
+    else if (!blocks.empty())
+      blocks.back().payload.push_back(b);
   }
   return blocks;
 }

@@ -119,8 +119,8 @@ TEST_P(SimRoundTrip, TheEngineDecodesExactlyWhatWasGenerated) {
   std::vector<DecodedInstant> expected;
   for (const auto& second : g.truth)
     for (const auto& i : second.instants)
-      expected.push_back({std::vector<std::int32_t>(i.values.begin(), i.values.begin() + p.channels),
-                          i.secondMark});
+      expected.push_back(
+          {std::vector<std::int32_t>(i.values.begin(), i.values.begin() + p.channels), i.secondMark});
   expected.pop_back();
   ASSERT_EQ(run.instants.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -135,7 +135,8 @@ TEST_P(SimRoundTrip, TheEngineDecodesExactlyWhatWasGenerated) {
     const sim::CivilTime utc = sim::CivilFromGpsSeconds(gpsSeconds - p.leap);
     const DecodedGps& d = run.gps[static_cast<std::size_t>(k)];
     EXPECT_EQ(d.secondCount, gpsSeconds % 86400) << k;
-    EXPECT_EQ(d.hour + d.minute + d.second, TwoDigits(utc.hour) + TwoDigits(utc.minute) + TwoDigits(utc.second));
+    EXPECT_EQ(d.hour + d.minute + d.second,
+              TwoDigits(utc.hour) + TwoDigits(utc.minute) + TwoDigits(utc.second));
     EXPECT_EQ(d.day + d.month + d.year, TwoDigits(utc.day) + TwoDigits(utc.month) + TwoDigits(utc.year));
     EXPECT_EQ(d.leap, TwoDigits(p.leap));
     EXPECT_EQ(d.satellites, g.truth[static_cast<std::size_t>(k)].gpsText.substr(63, 2));
@@ -151,18 +152,20 @@ TEST_P(SimRoundTrip, TheEngineDecodesExactlyWhatWasGenerated) {
   EXPECT_EQ(s.SecErrorCount, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, SimRoundTrip,
-    ::testing::Values(RoundTripCase{1, 100, 2024, 3, 1, 12, 0, 0, 18, "one channel"},
-                      RoundTripCase{3, 250, 2024, 1, 1, 0, 0, 16, 18, "UTC crosses midnight and the new year"},
-                      RoundTripCase{6, 1000, 2011, 11, 11, 0, 0, 15, 15, "six channels, the example's time"}));
+INSTANTIATE_TEST_SUITE_P(Channels, SimRoundTrip,
+                         ::testing::Values(RoundTripCase{1, 100, 2024, 3, 1, 12, 0, 0, 18, "one channel"},
+                                           RoundTripCase{3, 250, 2024, 1, 1, 0, 0, 16, 18,
+                                                         "UTC crosses midnight and the new year"},
+                                           RoundTripCase{6, 1000, 2011, 11, 11, 0, 0, 15, 15,
+                                                         "six channels, the example's time"}));
 
 TEST(SimRoundTripFaults, TheEngineCountsTheFaultsThatWereSent) {
   sim::SimCommand command;
-  ASSERT_EQ(sim::ParseSimCommand({"--out", "-", "--channels", "2", "--rate", "10", "--seconds", "4", "--start",
-                                  "2024-03-01 12:00:00", "--faults", "short@1,drop@2,badtag@2,garbage@3"},
-                                 command),
-            "");
+  ASSERT_EQ(
+      sim::ParseSimCommand({"--out", "-", "--channels", "2", "--rate", "10", "--seconds", "4", "--start",
+                            "2024-03-01 12:00:00", "--faults", "short@1,drop@2,badtag@2,garbage@3"},
+                           command),
+      "");
   const auto g = testing::Generate(command.config);
   std::vector<std::uint8_t> stream = g.preamble;
   stream.insert(stream.end(), g.bytes.begin(), g.bytes.end());

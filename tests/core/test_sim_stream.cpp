@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Channels, SimStreamLayout,
 
 TEST(SimStream, PayloadBytesCarrySevenBitsOfTheTwosComplementValue) {
   // Full-scale values through the encoding: the signal is clipped to 24 bits on either side.
-  for (const auto& [offset, expected] : {std::pair{9.0e6, 8388607}, std::pair{-9.0e6, -8388608},
-                                         std::pair{-1.0, -1}, std::pair{0.0, 0}}) {
+  for (const auto& [offset, expected] :
+       {std::pair{9.0e6, 8388607}, std::pair{-9.0e6, -8388608}, std::pair{-1.0, -1}, std::pair{0.0, 0}}) {
     sim::SimConfig config = SmallConfig(1, 4, 1);
     config.signals[0] = {offset, 1.0, 0.0, 0.0};
     const auto blocks = SplitBlocks(Generate(config).bytes);
@@ -151,7 +151,8 @@ TEST(SimStream, PayloadBytesCarrySevenBitsOfTheTwosComplementValue) {
   }
   sim::SimConfig config = SmallConfig(1, 4, 1);
   config.signals[0] = {-1.0, 1.0, 0.0, 0.0};
-  EXPECT_EQ(SplitBlocks(Generate(config).bytes)[0].payload, (std::vector<std::uint8_t>{0x7F, 0x7F, 0x7F, 0x07}));
+  EXPECT_EQ(SplitBlocks(Generate(config).bytes)[0].payload,
+            (std::vector<std::uint8_t>{0x7F, 0x7F, 0x7F, 0x07}));
 }
 
 TEST(SimStream, HeaderParsesIntoTheConfiguredParameters) {
@@ -239,7 +240,8 @@ TEST(SimSignal, TheSameSeedGivesTheSameStreamAndFaultsLeaveTheValuesAlone) {
   other.seed = 2;
   EXPECT_NE(Generate(other).bytes, Generate(config).bytes);
   sim::SimConfig faulty = config;
-  faulty.faults = {{sim::FaultKind::ShortBlock, 0.05, {}}, {sim::FaultKind::Garbage, 0.05, {}},
+  faulty.faults = {{sim::FaultKind::ShortBlock, 0.05, {}},
+                   {sim::FaultKind::Garbage, 0.05, {}},
                    {sim::FaultKind::NoMark, 0.5, {}}};
   const auto clean = Generate(config).truth;
   const auto broken = Generate(faulty).truth;
@@ -252,7 +254,9 @@ TEST(SimSignal, TheSameSeedGivesTheSameStreamAndFaultsLeaveTheValuesAlone) {
 int CountIf(const std::vector<RawBlock>& blocks, const std::function<bool(const RawBlock&)>& f) {
   return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), f));
 }
-bool IsData(const RawBlock& b) { return b.marker == 0x80 || b.marker == 0x9F; }
+bool IsData(const RawBlock& b) {
+  return b.marker == 0x80 || b.marker == 0x9F;
+}
 
 // Each fault at second 1 of a three-second stream of 2 channels at 10 samples per second, against
 // what the clean stream has.
@@ -267,7 +271,9 @@ TEST(SimFaults, EachFaultAtAGivenSecondChangesTheStreamAsDescribed) {
          EXPECT_EQ(t[1].instants[5].fate, sim::BlockFate::Short);
        }},
       {"long@1",
-       [](auto& b, auto&) { EXPECT_EQ(CountIf(b, [](auto& x) { return IsData(x) && x.payload.size() > 8; }), 1); }},
+       [](auto& b, auto&) {
+         EXPECT_EQ(CountIf(b, [](auto& x) { return IsData(x) && x.payload.size() > 8; }), 1);
+       }},
       {"drop@1",
        [](auto& b, auto& t) {
          EXPECT_EQ(CountIf(b, IsData), 29);
@@ -283,8 +289,10 @@ TEST(SimFaults, EachFaultAtAGivenSecondChangesTheStreamAsDescribed) {
          EXPECT_EQ(CountIf(b, [](auto& x) { return IsData(x) && x.payload.size() != 8; }), 0);
          EXPECT_GT(t[1].garbageBytes, 0);
        }},
-      {"nomark@1", [](auto& b, auto&) { EXPECT_EQ(CountIf(b, [](auto& x) { return x.marker == 0x9F; }), 2); }},
-      {"header@1", [](auto& b, auto&) { EXPECT_EQ(CountIf(b, [](auto& x) { return x.marker == 0xF0; }), 1); }},
+      {"nomark@1",
+       [](auto& b, auto&) { EXPECT_EQ(CountIf(b, [](auto& x) { return x.marker == 0x9F; }), 2); }},
+      {"header@1",
+       [](auto& b, auto&) { EXPECT_EQ(CountIf(b, [](auto& x) { return x.marker == 0xF0; }), 1); }},
       {"end@1",
        [](auto& b, auto& t) {
          ASSERT_EQ(t.size(), 2u);
@@ -297,10 +305,10 @@ TEST(SimFaults, EachFaultAtAGivenSecondChangesTheStreamAsDescribed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
     sim::SimCommand command;
-    ASSERT_EQ(sim::ParseSimCommand({"--out", "-", "--faults", c.spec, "--channels", "2", "--rate", "10",
-                                    "--seconds", "3"},
-                                   command),
-              "");
+    ASSERT_EQ(
+        sim::ParseSimCommand(
+            {"--out", "-", "--faults", c.spec, "--channels", "2", "--rate", "10", "--seconds", "3"}, command),
+        "");
     const auto g = Generate(command.config);
     c.check(SplitBlocks(g.bytes), g.truth);
   }
@@ -308,7 +316,8 @@ TEST(SimFaults, EachFaultAtAGivenSecondChangesTheStreamAsDescribed) {
 
 TEST(SimFaults, RandomFaultsAreReportedInTheTruthAsSent) {
   sim::SimConfig config = SmallConfig(3, 100, 20);
-  config.faults = {{sim::FaultKind::ShortBlock, 0.01, {}}, {sim::FaultKind::LongBlock, 0.01, {}},
+  config.faults = {{sim::FaultKind::ShortBlock, 0.01, {}},
+                   {sim::FaultKind::LongBlock, 0.01, {}},
                    {sim::FaultKind::DropBlock, 0.01, {}}};
   const auto g = Generate(config);
   int shortSent = 0, longSent = 0, dropped = 0;
@@ -389,10 +398,32 @@ TEST(SimOptions, BadOptionsAreRefusedWithAReason) {
 
 TEST(SimOptions, OptionsFillTheConfiguration) {
   sim::SimCommand c;
-  ASSERT_EQ(sim::ParseSimCommand({"--pty", "--channels", "6", "--rate", "500", "--gain", "64", "--baud", "460800",
-                                  "--device-number", "12345", "--seconds", "9", "--start", "2024-02-29 23:59:50",
-                                  "--leap", "17", "--seed", "7", "--no-boot", "--no-header", "--gps-after", "3",
-                                  "--signal", "2:offset=-10,freq=0.5,amp=7,noise=0", "--faults",
+  ASSERT_EQ(sim::ParseSimCommand({"--pty",
+                                  "--channels",
+                                  "6",
+                                  "--rate",
+                                  "500",
+                                  "--gain",
+                                  "64",
+                                  "--baud",
+                                  "460800",
+                                  "--device-number",
+                                  "12345",
+                                  "--seconds",
+                                  "9",
+                                  "--start",
+                                  "2024-02-29 23:59:50",
+                                  "--leap",
+                                  "17",
+                                  "--seed",
+                                  "7",
+                                  "--no-boot",
+                                  "--no-header",
+                                  "--gps-after",
+                                  "3",
+                                  "--signal",
+                                  "2:offset=-10,freq=0.5,amp=7,noise=0",
+                                  "--faults",
                                   "short=0.5,end@8"},
                                  c),
             "");
@@ -426,8 +457,10 @@ TEST(SimOptions, AStreamTheLineCannotCarryIsRefusedWithTheNumbers) {
   EXPECT_NE(why.find("100080"), std::string::npos) << why;
   EXPECT_NE(why.find("46080"), std::string::npos) << why;
   // 115200 bit/s carry 11520 bytes/s: one channel at 2288 sps needs 2288 x 5 + 80 = 11520.
-  EXPECT_EQ(sim::ParseSimCommand({"--out", "-", "--baud", "115200", "--channels", "1", "--rate", "2288"}, c), "");
-  EXPECT_NE(sim::ParseSimCommand({"--out", "-", "--baud", "115200", "--channels", "1", "--rate", "2289"}, c), "");
+  EXPECT_EQ(sim::ParseSimCommand({"--out", "-", "--baud", "115200", "--channels", "1", "--rate", "2288"}, c),
+            "");
+  EXPECT_NE(sim::ParseSimCommand({"--out", "-", "--baud", "115200", "--channels", "1", "--rate", "2289"}, c),
+            "");
 }
 
 }  // namespace
