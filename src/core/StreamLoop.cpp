@@ -1,3 +1,18 @@
+// The device's stream: a byte of 0x80 or more is a marker and begins a block; 0x00-0x7F is payload.
+//
+//   marker       block        payload as the loop takes it
+//   0x80, 0x9F   data         up to BlockPayloadLength + 1 bytes, ended by the next marker
+//                             (4 bytes per channel; 0x9F carries the second mark)
+//   0xA0         GPS          recording: up to 76 characters, ended by a marker or the 76th
+//                             not recording: 70 characters, once 71 bytes are waiting
+//   0xB0         time shift   2 bytes (high, low), no marker test
+//   0xF0         header       up to 512 bytes, ended by a marker or the 512th; never recorded
+//   0xF8         boot text    one line up to CR (0x0D) or its 255th byte, then skipped to the
+//                             next marker; never recorded
+//   other        -            nothing: the bytes after it are skipped as stray payload
+//
+// A marker that ends a block is pushed back and taken by the next pass, which waits for one more
+// byte before it takes it.
 #include "StreamLoop.h"
 
 #include <algorithm>
