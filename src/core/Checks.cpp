@@ -1,10 +1,143 @@
 #include "Checks.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
 namespace velmont {
 
-void NoiseCheck(AcquisitionState&, View&) {}
-void SignalCheck(AcquisitionState&, View&) {}
-std::pair<double, std::string> ScaleToVoltUnit(double v) { return {v, " V"}; }
-std::string FormatFixed(double, int, int) { return {}; }
+namespace {
+
+int ChannelsInUse(const AcquisitionState& s) {
+  return std::clamp(s.ChannelCount, 1, MaxChannels);
+}
+
+// The instants the checks cover: the screen's ScreenSeconds x SampleRate, but never more than this
+// screen has written (a zoom step may close a screen early, and the rest of the buffer holds values
+// of earlier screens) nor more than the buffer holds.
+std::int64_t InstantsInScreen(const AcquisitionState& s) {
+  const int channels = ChannelsInUse(s);
+  const std::int64_t screen =
+      static_cast<std::int64_t>(std::max(s.ScreenSeconds, 0)) * std::max(s.SampleRate, 0);
+  const std::int64_t written = std::clamp(s.SampleWritePos, 0, SampleBufferCapacity) / channels;
+  return std::min(screen, written);
+}
+
+double VoltsOf(long double counts, std::int32_t gain) {
+  return static_cast<double>(counts * VoltsPerCount / gain);
+}
+
+}  // namespace
+
+std::pair<double, std::string> ScaleToVoltUnit(double volts) {
+  if (std::fabs(volts) >= 1.0) return {volts, " V"};
+  const double millivolts = volts * 1000.0;
+  if (std::fabs(millivolts) >= 1.0) return {millivolts, " mV"};
+  const double microvolts = millivolts * 1000.0;
+  return {microvolts, " uV"};
+}
+
+// The value goes to 18 significant digits first (as the extended conversion does), and that digit
+// string is rounded to `decimals`, a half away from zero. std::to_chars ignores the C locale, so
+// the separator is "." whatever the system's settings.
+std::string FormatFixed(double value, int decimals, int width) {
+  decimals = std::clamp(decimals, 0, 18);
+  std::string text;
+  if (!std::isfinite(value)) {
+    text = std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+  } else {
+    const bool negative = std::signbit(value) && value != 0.0;
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 17);
+    // buffer: d.ddddddddddddddddde[+-]xx
+    std::string mantissa;
+    const char* p = buffer;
+    for (; p < result.ptr && *p != 'e'; ++p)
+      if (*p != '.') mantissa += *p;
+    const int exponent = std::atoi(p + 1);
+    // digits[k] is the decimal digit of weight 10^(exponent - k); pad so that the integer part and
+    // `decimals` + 1 fraction digits exist.
+    int pointIndex = exponent + 1;  // number of digits before the decimal point
+    if (pointIndex < 1) {
+      mantissa.insert(0, static_cast<std::size_t>(1 - pointIndex), '0');
+      pointIndex = 1;
+    }
+    const std::size_t needed = static_cast<std::size_t>(pointIndex + decimals + 1);
+    if (mantissa.size() < needed) mantissa.append(needed - mantissa.size(), '0');
+    std::string kept = mantissa.substr(0, static_cast<std::size_t>(pointIndex + decimals));
+    if (mantissa[static_cast<std::size_t>(pointIndex + decimals)] >= '5') {
+      int k = static_cast<int>(kept.size()) - 1;
+      for (; k >= 0 && kept[static_cast<std::size_t>(k)] == '9'; --k) kept[static_cast<std::size_t>(k)] = '0';
+      if (k >= 0)
+        ++kept[static_cast<std::size_t>(k)];
+      else {
+        kept.insert(0, 1, '1');
+        ++pointIndex;
+      }
+    }
+    std::string integerPart = kept.substr(0, static_cast<std::size_t>(pointIndex));
+    const std::size_t firstNonZero = integerPart.find_first_not_of('0');
+    integerPart = firstNonZero == std::string::npos ? "0" : integerPart.substr(firstNonZero);
+    text = integerPart;
+    if (decimals > 0) {
+      text += '.';
+      text.append(kept, static_cast<std::size_t>(pointIndex));
+    }
+    if (negative && text.find_first_not_of("0.") != std::string::npos) text.insert(0, 1, '-');
+  }
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+void NoiseCheck(AcquisitionState& s, View& v) {
+  const int channels = ChannelsInUse(s);
+  const std::int64_t n = InstantsInScreen(s);
+  for (int i = 1; i <= channels; ++i) {
+    // A screen of one instant has no scatter to speak of: its noise label keeps its caption.
+    if (n >= 2) {
+      long double sumOfSquares = 0.0L;
+      for (std::int64_t t = 0; t < n; ++t) {
+        const long double deviation = static_cast<double>(
+            static_cast<std::int64_t>(s.SampleBuffer[static_cast<std::size_t>(t * channels + i - 1)]) -
+            s.ChannelOffset[i]);
+        sumOfSquares += deviation * deviation;
+      }
+      const long double sigma = std::sqrt(sumOfSquares / (n - 1));
+      if (sigma > 0) {
+        const double dB = static_cast<double>(20.0L * std::log10(FullRangeCounts / sigma));
+        const double bits = dB / DbPerBit;
+        v.SetText(NoiseLabel(i), FormatFixed(bits, 2, 6) + " bits |" + FormatFixed(dB, 2, 7) + " dB");
+      }
+    }
+    if (s.ResetOffset || s.FirstScreen) {
+      const auto [value, unit] = ScaleToVoltUnit(VoltsOf(s.ChannelOffset[i], s.Gain));
+      v.SetText(OffsetLabel(i), FormatFixed(value, 2, 6) + unit);
+    }
+  }
+}
+
+void SignalCheck(AcquisitionState& s, View& v) {
+  const int channels = ChannelsInUse(s);
+  const std::int64_t n = std::max<std::int64_t>(InstantsInScreen(s), 1);
+  for (int i = 1; i <= channels; ++i) {
+    std::int32_t largest = s.SampleBuffer[static_cast<std::size_t>(i - 1)];
+    std::int32_t smallest = largest;
+    for (std::int64_t t = 1; t < n; ++t) {
+      const std::int32_t value = s.SampleBuffer[static_cast<std::size_t>(t * channels + i - 1)];
+      largest = std::max(largest, value);
+      smallest = std::min(smallest, value);
+    }
+    const std::int64_t peakToPeak = static_cast<std::int64_t>(largest) - smallest;
+    const double volts = std::fabs(VoltsOf(peakToPeak, s.Gain));
+    const auto [value, unit] = ScaleToVoltUnit(volts);
+    // The decimals follow the unrounded value: 9.9999744 mV keeps 4 and reads "10.0000 mV".
+    const int decimals = value >= 100 ? 2 : (value >= 10 ? 3 : 4);
+    v.SetText(VoltLabel(i), FormatFixed(value, decimals, 6) + unit);
+  }
+}
 
 }  // namespace velmont

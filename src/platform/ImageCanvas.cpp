@@ -1,0 +1,184 @@
+#include "ImageCanvas.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace velmont {
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kRgbMask = 0x00FFFFFFu;
+
+QRgb ToQRgb(Rgb c) {
+  return qRgb(c.r, c.g, c.b);
+}
+
+// The first step i in [0, steps) whose minor offset m(i) = floor((2*i*dMinor + dMajor) / (2*dMajor))
+// is at least `target` (m is non-decreasing); `steps` when none is.
+std::int64_t FirstStepReaching(std::int64_t target, std::int64_t dMajor, std::int64_t dMinor,
+                               std::int64_t steps) {
+  if (target <= 0) return 0;
+  if (dMinor == 0) return steps;
+  // m(i) >= target  <=>  2*i*dMinor + dMajor >= 2*target*dMajor
+  const std::int64_t numerator = 2 * target * dMajor - dMajor;
+  const std::int64_t i = (numerator + 2 * dMinor - 1) / (2 * dMinor);
+  return std::min(i, steps);
+}
+
+}  // namespace
+
+ImageCanvas::ImageCanvas(int width, int height)
+    : image_(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32) {
+  image_.fill(kWhite);
+}
+
+void ImageCanvas::SetPenColour(Rgb colour) {
+  pen_ = ToQRgb(colour);
+}
+
+// Coordinates beyond this are far outside any image; keeping them here keeps the line arithmetic
+// within 64 bits.
+constexpr int kCoordinateLimit = 1 << 28;
+
+void ImageCanvas::MoveTo(int x, int y) {
+  x_ = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+  y_ = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
+}
+
+// Bresenham along the major axis: step i covers major + i and minor + round(i * dMinor / dMajor)
+// (a half rounds away from the start). Steps 0 .. dMajor - 1 are drawn; the end point is not. The
+// visible range of steps is found first, so a line far outside the image costs nothing.
+void ImageCanvas::LineTo(int x, int y) {
+  x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
+  y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
+  const std::int64_t dx = static_cast<std::int64_t>(x) - x_, dy = static_cast<std::int64_t>(y) - y_;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t dMajor = xMajor ? std::llabs(dx) : std::llabs(dy);
+  const std::int64_t dMinor = xMajor ? std::llabs(dy) : std::llabs(dx);
+  const int sMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const int sMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const std::int64_t major0 = xMajor ? x_ : y_, minor0 = xMajor ? y_ : x_;
+  const std::int64_t majorLimit = xMajor ? image_.width() : image_.height();
+  const std::int64_t minorLimit = xMajor ? image_.height() : image_.width();
+  x_ = x;
+  y_ = y;
+  if (dMajor == 0) return;
+
+  // Steps whose major coordinate lies in [0, majorLimit).
+  std::int64_t first = 0, last = dMajor - 1;
+  auto clampToRange = [&](std::int64_t coordinateStart, int sign, std::int64_t limit) {
+    // coordinate(i) = coordinateStart + sign * i must lie in [0, limit).
+    if (sign > 0) {
+      first = std::max(first, -coordinateStart);
+      last = std::min(last, limit - 1 - coordinateStart);
+    } else {
+      first = std::max(first, coordinateStart - (limit - 1));
+      last = std::min(last, coordinateStart);
+    }
+  };
+  clampToRange(major0, sMajor, majorLimit);
+  // Steps whose minor coordinate lies in [0, minorLimit): minor(i) = minor0 + sMinor * m(i).
+  if (sMinor > 0) {
+    first = std::max(first, FirstStepReaching(-minor0, dMajor, dMinor, dMajor));
+    last = std::min(last, FirstStepReaching(minorLimit - minor0, dMajor, dMinor, dMajor) - 1);
+  } else {
+    first = std::max(first, FirstStepReaching(minor0 - (minorLimit - 1), dMajor, dMinor, dMajor));
+    last = std::min(last, FirstStepReaching(minor0 + 1, dMajor, dMinor, dMajor) - 1);
+  }
+  if (first > last) return;
+
+  // Error term of step `first`: m = floor(num / den), remainder kept for the incremental walk.
+  const std::int64_t den = 2 * dMajor;
+  std::int64_t num = 2 * first * dMinor + dMajor;
+  std::int64_t m = num / den;
+  num -= m * den;
+  uchar* bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  for (std::int64_t i = first; i <= last; ++i) {
+    const std::int64_t major = major0 + sMajor * i, minor = minor0 + sMinor * m;
+    const std::int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
+    reinterpret_cast<QRgb*>(bits + py * stride)[px] = pen_;
+    num += 2 * dMinor;
+    if (num >= den) {
+      num -= den;
+      ++m;
+    }
+  }
+}
+
+// Scanline fill with an explicit stack of seeds and a visited map (the fill colour, white, is not
+// the border, so already white pixels belong to the region and must not be revisited).
+void ImageCanvas::FloodFill(int x, int y, Rgb border) {
+  const int w = image_.width(), h = image_.height();
+  if (x < 0 || y < 0 || x >= w || y >= h) return;
+  const QRgb stop = ToQRgb(border) & kRgbMask;
+  uchar* bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  auto row = [&](int yy) { return reinterpret_cast<QRgb*>(bits + yy * stride); };
+  auto open = [&](int xx, int yy, const std::vector<std::uint8_t>& seen) {
+    return !seen[static_cast<std::size_t>(yy) * w + xx] && (row(yy)[xx] & kRgbMask) != stop;
+  };
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
+  if (!open(x, y, seen)) return;
+
+  std::vector<std::pair<int, int>> seeds{{x, y}};
+  while (!seeds.empty()) {
+    auto [sx, sy] = seeds.back();
+    seeds.pop_back();
+    if (!open(sx, sy, seen)) continue;
+    int left = sx, right = sx;
+    while (left > 0 && open(left - 1, sy, seen)) --left;
+    while (right < w - 1 && open(right + 1, sy, seen)) ++right;
+    QRgb* line = row(sy);
+    for (int xx = left; xx <= right; ++xx) {
+      line[xx] = kWhite;
+      seen[static_cast<std::size_t>(sy) * w + xx] = 1;
+    }
+    for (int ny : {sy - 1, sy + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      bool inRun = false;
+      for (int xx = left; xx <= right; ++xx) {
+        const bool o = open(xx, ny, seen);
+        if (o && !inRun) seeds.emplace_back(xx, ny);
+        inRun = o;
+      }
+    }
+  }
+}
+
+void ImageCanvas::Repaint() {
+  ++repaintCount_;
+  if (repaintHandler_) repaintHandler_();
+}
+
+void ImageCanvas::SetRepaintHandler(std::function<void()> handler) {
+  repaintHandler_ = std::move(handler);
+}
+
+void ImageCanvas::Resize(int width, int height) {
+  QImage resized(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  resized.fill(kWhite);
+  const int rows = std::min(resized.height(), image_.height());
+  const int columns = std::min(resized.width(), image_.width());
+  for (int yy = 0; yy < rows; ++yy)
+    std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(yy)), columns,
+                reinterpret_cast<QRgb*>(resized.scanLine(yy)));
+  image_ = std::move(resized);
+}
+
+Rgb ImageCanvas::PixelAt(int x, int y) const {
+  if (!image_.valid(x, y)) return clWhite;
+  const QRgb p = image_.pixel(x, y);
+  return {static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
+          static_cast<std::uint8_t>(qBlue(p))};
+}
+
+bool ImageCanvas::SavePng(const QString& path) const {
+  return image_.save(path, "PNG");
+}
+
+}  // namespace velmont
