@@ -1,7 +1,8 @@
 #pragma once
 // A small VORN device stream for the end-to-end tests: boot text, a header block, then per second
 // a 0x9F data block, a GPS block, a time-shift block and SampleRate - 1 plain 0x80 data blocks
-// (three channels, 7-bit payload bytes). Second 1 carries one data block cut one byte short.
+// (three channels, 7-bit payload bytes). With withFault, second 1 carries one data block cut one
+// byte short. Also the engine benchmark's input.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,7 +47,7 @@ struct DeviceStream {
   int seconds = 0;
 };
 
-inline DeviceStream BuildDeviceStream(int seconds, int sampleRate = 100) {
+inline DeviceStream BuildDeviceStream(int seconds, int sampleRate = 100, bool withFault = true) {
   DeviceStream d;
   d.seconds = seconds;
   d.headerText =
@@ -63,7 +64,7 @@ inline DeviceStream BuildDeviceStream(int seconds, int sampleRate = 100) {
   for (int s = 0; s < seconds; ++s) {
     for (int i = 0; i < sampleRate; ++i) {
       d.bytes.push_back(i == 0 ? 0x9F : 0x80);
-      const int payload = (s == 1 && i == 50) ? 11 : 12;  // one short block: a block error
+      const int payload = (withFault && s == 1 && i == 50) ? 11 : 12;  // one short block: a block error
       for (int b = 0; b < payload; ++b)
         d.bytes.push_back(static_cast<std::uint8_t>((sample * 7 + b * 13) & 0x7F));
       ++sample;
