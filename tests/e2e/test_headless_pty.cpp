@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -126,6 +127,29 @@ TEST(HeadlessPty, ALostDeviceFinishesTheRecordingAndFails) {
   const auto events = Lines(child.Stdout());
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2], R"({"control": "StatusBar", "colour": "#FF0000"})");
+}
+
+// SIGTERM is a STOP too. Stopped before the device was seen: the port is closed, and the recording
+// file stays empty under its first name.
+TEST(HeadlessPty, SigtermWhileWaitingForTheDeviceLeavesAnEmptyRecording) {
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  Pty pty;
+  Child child(HeadlessArgs(pty.SlaveName(), run), tmp.Path());
+  ASSERT_TRUE(child.WaitForOutput("waiting for VORN")) << child.Stderr();
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(), 0) << child.Stderr();
+  const auto files = ReadDirectory(run);
+  ASSERT_TRUE(files.count("streamdat.bin"));
+  EXPECT_TRUE(files.at("streamdat.bin").empty());
+  EXPECT_TRUE(files.at("error.csv").empty());
+  EXPECT_TRUE(files.at("shift.csv").empty());
+  // The STOP writes end the run: the window's idle look, "  Check Port No." in yellow.
+  const auto events = Lines(child.Stdout());
+  EXPECT_NE(
+      std::find(events.begin(), events.end(), R"({"control": "StatusBar", "text": "  Check Port No."})"),
+      events.end());
 }
 
 }  // namespace

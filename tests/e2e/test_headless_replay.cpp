@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <fstream>
 #include <thread>
 
@@ -86,6 +87,43 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HeadlessReplay, ::testing::Values(Input::File, 
                            }
                            return "";
                          });
+
+// --plot writes the plot area of the size asked for, with what the run drew on it.
+TEST(HeadlessPlot, WritesThePlotImageAtTheEnd) {
+  const DeviceStream d = BuildDeviceStream(10);
+  TempDir tmp;
+  const auto streamFile = tmp.Path() / "stream.bin";
+  WriteFile(streamFile, d.bytes);
+  const auto png = tmp.Path() / "plot.png";
+  Child child({VELMONT_EXE, "--headless", "--port", streamFile.string(), "--dir", tmp.Path().string(),
+               "--plot", png.string(), "--plot-size", "400x300"},
+              tmp.Path());
+  ASSERT_EQ(child.Wait(), 0) << child.Stderr();
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.string())));
+  EXPECT_EQ(image.size(), QSize(400, 300));
+  // Something was drawn: the image is not a blank sheet.
+  int colours = 0;
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height() && colours == 0; ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != first) {
+        colours = 1;
+        break;
+      }
+  EXPECT_EQ(colours, 1);
+}
+
+TEST(HeadlessPlot, AnImageThatCannotBeWrittenFails) {
+  TempDir tmp;
+  const auto streamFile = tmp.Path() / "stream.bin";
+  WriteFile(streamFile, BuildDeviceStream(1).bytes);
+  Child child({VELMONT_EXE, "--headless", "--port", streamFile.string(), "--dir", tmp.Path().string(),
+               "--plot", (tmp.Path() / "no-such-dir" / "plot.png").string()},
+              tmp.Path());
+  EXPECT_NE(child.Wait(), 0);
+  EXPECT_EQ(Lines(child.Stderr()).size(), 1u) << child.Stderr();
+}
 
 }  // namespace
 }  // namespace velmont::e2e
