@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -87,6 +88,29 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HeadlessReplay, ::testing::Values(Input::File, 
                            }
                            return "";
                          });
+
+// "Ext. Header" without a config.txt: the red report, and a replay goes on without the 2000 ms
+// pause and loses nothing.
+TEST(HeadlessExtHeader, AMissingConfigFileIsReportedAndTheReplayGoesOn) {
+  const DeviceStream d = BuildDeviceStream(10);
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  const auto streamFile = tmp.Path() / "stream.bin";
+  WriteFile(streamFile, d.bytes);
+  std::vector<std::string> args = HeadlessArgs(streamFile.string(), run);
+  args.push_back("--ext-header");
+  Child child(args, tmp.Path());
+  EXPECT_EQ(child.Wait(), 0) << child.Stderr();
+  const auto events = Lines(child.Stdout());
+  const std::vector<std::string> report = {
+      R"({"control": "LoadExtCheckBox", "checked": false})",
+      R"({"control": "LoadExtCheckBox", "colour": "#FF0000"})",
+      R"({"control": "StatusBar", "colour": "#FF0000"})",
+      R"({"control": "StatusBar", "text": " Ext. Header File missed; Screen Params loaded "})"};
+  EXPECT_NE(std::search(events.begin(), events.end(), report.begin(), report.end()), events.end());
+  ExpectRecordingOf(d, ReadDirectory(run));
+}
 
 // --plot writes the plot area of the size asked for, with what the run drew on it.
 TEST(HeadlessPlot, WritesThePlotImageAtTheEnd) {
