@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Config.h"
-#include "Header.h"
 #include "HighPass.h"
 #include "TextToInt.h"
 
@@ -130,15 +129,13 @@ int StartAcquisition(AcquisitionState& s, View& v, Clock& clock) {
   s.ExtHeaderRequested = v.Checked(Control::LoadExtCheckBox);
 
   InitStart(s, v);
-  LoadConfig(s);
+  // config.txt values the engine cannot work with are limited; the note says so.
+  const std::string note = LoadConfig(s);
 
   int pauseMs = 0;
   if (s.ExtHeaderLoaded) {
-    // config.txt values the engine cannot work with are limited, and the status bar says so.
-    const std::string limited = LimitToSupportedRange(s);
     v.SetColour(Control::LoadExtCheckBox, clLime);
     SetFormParams(s, v);
-    if (!limited.empty()) v.SetText(Control::StatusBar, limited);
   } else if (s.ExtHeaderRequested) {
     v.SetChecked(Control::LoadExtCheckBox, false);
     v.SetColour(Control::LoadExtCheckBox, clRed);
@@ -147,6 +144,7 @@ int StartAcquisition(AcquisitionState& s, View& v, Clock& clock) {
     v.SetText(Control::StatusBar, std::string(StatusConfigMissing));
     pauseMs = ConfigMissingPauseMs;
   }
+  if (!note.empty()) v.SetText(Control::StatusBar, note);
 
   if (s.HighPassOn) SetUpHighPass(s);
 
