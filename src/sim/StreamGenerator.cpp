@@ -1,1 +1,209 @@
 #include "StreamGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "DeviceTexts.h"
+#include "GpsSentence.h"
+
+namespace velmont::sim {
+namespace {
+
+constexpr std::uint8_t PlainDataMarker = 0x80;
+constexpr std::uint8_t SecondMarkMarker = 0x9F;
+constexpr std::uint8_t GpsBlockMarker = 0xA0;
+constexpr std::uint8_t ShiftBlockMarker = 0xB0;
+constexpr int ShiftTickRange = 16384;  // 14 bits
+
+bool IsBlockFault(FaultKind k) {
+  return k == FaultKind::ShortBlock || k == FaultKind::LongBlock || k == FaultKind::DropBlock ||
+         k == FaultKind::Garbage;
+}
+
+// A channel's value as four 7-bit bytes: bits 23-17, 16-10, 9-3, 2-0.
+void EncodeValue(std::int32_t v, std::uint8_t* b) {
+  const auto u = static_cast<std::uint32_t>(v) & 0xFFFFFFu;
+  b[0] = static_cast<std::uint8_t>((u >> 17) & 0x7F);
+  b[1] = static_cast<std::uint8_t>((u >> 10) & 0x7F);
+  b[2] = static_cast<std::uint8_t>((u >> 3) & 0x7F);
+  b[3] = static_cast<std::uint8_t>(u & 0x07);
+}
+
+}  // namespace
+
+StreamGenerator::StreamGenerator(const SimConfig& config)
+    : config_(config), faultRandom_(config.seed ^ 0xFA0175EEDULL), deviceRandom_(config.seed ^ 0xDE71CEULL) {
+  if (std::string why = CheckConfig(config_); !why.empty()) throw std::invalid_argument(why);
+  headerRecord_ = BuildHeaderRecord(config_, config_.startGpsSeconds);
+  for (int c = 0; c < config_.channels; ++c)
+    sources_.emplace_back(config_.signals[c], config_.sampleRate,
+                          config_.seed * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(c) + 1);
+  blockFaultInstant_ = config_.sampleRate > 1 ? std::max(1, config_.sampleRate / 2) : 0;
+  anyBlockFault_ = std::any_of(config_.faults.begin(), config_.faults.end(),
+                               [](const FaultRule& r) { return IsBlockFault(r.kind); });
+}
+
+void StreamGenerator::Preamble(std::vector<std::uint8_t>& out) const {
+  if (config_.bootText)
+    for (const auto& line : BootLines(config_)) AppendBootBlock(out, line);
+  if (config_.header) AppendHeaderBlock(out, headerRecord_);
+}
+
+bool StreamGenerator::FaultThisSecond(FaultKind kind) {
+  bool hit = false;
+  for (const auto& r : config_.faults) {
+    if (r.kind != kind) continue;
+    if (r.atSecond ? *r.atSecond == second_ : faultRandom_.Chance(r.probability)) hit = true;
+  }
+  return hit;
+}
+
+bool StreamGenerator::FaultThisBlock(FaultKind kind, int instant) {
+  bool hit = false;
+  for (const auto& r : config_.faults) {
+    if (r.kind != kind) continue;
+    if (r.atSecond ? (*r.atSecond == second_ && instant == blockFaultInstant_)
+                   : faultRandom_.Chance(r.probability))
+      hit = true;
+  }
+  return hit;
+}
+
+// Line noise that the monitor skips: a marker it does not know, then a few 7-bit bytes.
+void StreamGenerator::AppendGarbage(std::vector<std::uint8_t>& out, SecondTruth* truth) {
+  const int count = deviceRandom_.Between(1, 8);
+  out.push_back(static_cast<std::uint8_t>(deviceRandom_.Between(0xC0, 0xDF)));
+  for (int i = 1; i < count; ++i) out.push_back(static_cast<std::uint8_t>(deviceRandom_.Between(0, 0x7F)));
+  if (truth) truth->garbageBytes += count;
+}
+
+bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* truth,
+                                   std::vector<BlockTime>* times) {
+  if (ended_ || (config_.seconds && second_ >= *config_.seconds)) {
+    ended_ = true;
+    return false;
+  }
+  const int rate = config_.sampleRate;
+  const int channels = config_.channels;
+  const int payload = 4 * channels;
+  const std::int64_t gpsSeconds = config_.startGpsSeconds + second_;
+
+  const bool noMark = FaultThisSecond(FaultKind::NoMark);
+  const bool badTag = FaultThisSecond(FaultKind::BadGpsTag);
+  const bool midHeader = FaultThisSecond(FaultKind::MidHeader);
+  const bool suddenEnd = FaultThisSecond(FaultKind::SuddenEnd);
+  const bool hasFix = second_ >= config_.gpsAfterSeconds;
+
+  // The device's slow quantities change once per second whether or not they are sent.
+  if (deviceRandom_.Chance(0.02)) satellites_ = std::clamp(satellites_ + deviceRandom_.Between(-1, 1), 4, 12);
+  const double jitter = deviceRandom_.Uniform() * 2 - 1;
+  const auto drifted = static_cast<std::int64_t>(std::llround(
+      config_.shiftStartTicks + config_.shiftDriftTicksPerSecond * static_cast<double>(second_) + jitter));
+  const int shiftTicks = static_cast<int>(((drifted % ShiftTickRange) + ShiftTickRange) % ShiftTickRange);
+
+  if (truth) {
+    *truth = SecondTruth{};
+    truth->index = second_;
+    truth->gpsSeconds = gpsSeconds;
+    truth->instants.resize(static_cast<std::size_t>(rate));
+    truth->midHeader = midHeader;
+    truth->suddenEnd = suddenEnd;
+  }
+  for (auto& s : sources_) s.StartSecond(second_);
+  out.reserve(out.size() + static_cast<std::size_t>(StreamBytesPerSecond(config_)) + 1024);
+
+  const int endInstant = suddenEnd ? rate / 2 : -1;
+  const int headerInstant = rate / 2;
+  std::uint8_t block[1 + 4 * 6 + 3];
+  std::array<std::int32_t, 6> values{};
+
+  for (int i = 0; i < rate; ++i) {
+    const double at = static_cast<double>(i) / rate;
+    for (int c = 0; c < channels; ++c) values[c] = sources_[c].Next();
+
+    bool isShort = false, isLong = false, isDropped = false, garbage = false;
+    if (anyBlockFault_) {
+      garbage = FaultThisBlock(FaultKind::Garbage, i);
+      isDropped = FaultThisBlock(FaultKind::DropBlock, i) && i > 0;
+      isShort = FaultThisBlock(FaultKind::ShortBlock, i);
+      isLong = FaultThisBlock(FaultKind::LongBlock, i);
+    }
+    if (garbage) {
+      AppendGarbage(out, truth);
+      if (times) times->push_back({out.size(), at});
+    }
+    if (midHeader && i == headerInstant) {
+      AppendHeaderBlock(out, headerRecord_);
+      if (times) times->push_back({out.size(), at});
+    }
+
+    const bool mark = i == 0 && !noMark;
+    block[0] = mark ? SecondMarkMarker : PlainDataMarker;
+    for (int c = 0; c < channels; ++c) EncodeValue(values[c], block + 1 + 4 * c);
+    int sent = payload;
+    BlockFate fate = BlockFate::Intact;
+    if (i == endInstant) {
+      sent = payload / 2;
+      fate = BlockFate::Cut;
+    } else if (isDropped) {
+      sent = -1;
+      fate = BlockFate::Dropped;
+    } else if (isShort) {
+      sent = payload - deviceRandom_.Between(1, payload);
+      fate = BlockFate::Short;
+    } else if (isLong) {
+      const int extra = deviceRandom_.Between(1, 3);
+      for (int k = 0; k < extra; ++k)
+        block[1 + payload + k] = static_cast<std::uint8_t>(deviceRandom_.Between(0, 0x7F));
+      sent = payload + extra;
+      fate = BlockFate::Long;
+    }
+    if (sent >= 0) {
+      out.insert(out.end(), block, block + 1 + sent);
+      if (times) times->push_back({out.size(), at});
+    }
+    if (truth) {
+      auto& t = truth->instants[static_cast<std::size_t>(i)];
+      t.values = values;
+      t.secondMark = mark && sent >= 0;
+      t.fate = fate;
+      t.payloadBytes = std::max(sent, 0);
+    }
+    if (fate == BlockFate::Cut) {
+      if (truth) truth->instants.resize(static_cast<std::size_t>(i) + 1);
+      ended_ = true;
+      break;
+    }
+
+    if (i == 0 && hasFix) {
+      GpsSentenceInput gps;
+      gps.gpsSeconds = gpsSeconds;
+      gps.leapSeconds = config_.leapSeconds;
+      gps.satellites = satellites_;
+      gps.badTag = badTag;
+      gps.temperatureSentence =
+          config_.temperatureEvery > 0 && (gpsBlocksSent_ + 1) % config_.temperatureEvery == 0;
+      gps.temperatureCelsius = config_.temperatureCelsius +
+                               0.5 * std::sin(2 * std::numbers::pi * static_cast<double>(second_) / 600);
+      const std::string text = BuildGpsText(gps);
+      out.push_back(GpsBlockMarker);
+      out.insert(out.end(), text.begin(), text.end());
+      if (times) times->push_back({out.size(), at});
+      out.push_back(ShiftBlockMarker);
+      out.push_back(static_cast<std::uint8_t>(shiftTicks >> 7));
+      out.push_back(static_cast<std::uint8_t>(shiftTicks & 0x7F));
+      if (times) times->push_back({out.size(), at});
+      ++gpsBlocksSent_;
+      if (truth) {
+        truth->gpsText = text;
+        truth->shiftTicks = shiftTicks;
+      }
+    }
+  }
+  ++second_;
+  return true;
+}
+
+}  // namespace velmont::sim

@@ -67,3 +67,45 @@ class PlotTestView : public View {
 };
 
 }  // namespace velmont::testing
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "AcquisitionState.h"
+#include "Plot.h"
+
+namespace velmont::testing {
+
+using SampleSource = std::function<std::int32_t(int channel, std::int64_t instant)>;
+
+// Stores one second of instants as the data-block decoder does (SampleWritePos advancing by
+// ChannelCount, the second-mark flag on the instants listed in `marked`, FirstScreen cleared
+// during the last second of a screen), then makes the stream loop's calls at the complete second.
+inline void FeedSecond(AcquisitionState& s, View& v, const SampleSource& source, std::int64_t& instant,
+                       std::vector<int> marked = {}) {
+  for (int j = 0; j < s.SampleRate; ++j, ++instant) {
+    if (s.ScreenSecond == s.ScreenSeconds - 1) s.FirstScreen = false;
+    if (s.SampleWritePos + s.ChannelCount > SampleBufferCapacity) continue;
+    for (int c = 1; c <= s.ChannelCount; ++c) s.SampleBuffer[s.SampleWritePos + c - 1] = source(c, instant);
+    bool mark = false;
+    for (int m : marked) mark = mark || m == j;
+    s.SecondMarkFlags[s.SampleWritePos] = mark ? 1 : 0;
+    s.SampleWritePos += s.ChannelCount;
+  }
+  if (s.NewScreen) PrepareScreen(s);
+  PlotOneSecond(s, v);
+}
+
+// What InitStart does to the plot's state at an acquisition start.
+inline void StartScreens(AcquisitionState& s) {
+  s.NewScreen = true;
+  s.ResizeRedraw = false;
+  s.FirstScreen = true;
+  s.ScreenSecond = 0;
+  s.SampleWritePos = 0;
+  s.TimeShiftReceived = false;
+  s.ScreenSetUpSinceInit = false;
+}
+
+}  // namespace velmont::testing
