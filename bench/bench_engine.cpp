@@ -8,25 +8,41 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "Acquisition.h"
 #include "AcquisitionState.h"
 #include "Clock.h"
 #include "ControlModel.h"
-#include "DeviceStream.h"
+#include "SimConfig.h"
+#include "StreamGenerator.h"
 #include "StreamLoop.h"
 
 namespace {
 
-using velmont::e2e::DeviceStream;
+using Bytes = std::vector<std::uint8_t>;
 
 class StillClock : public velmont::Clock {
  public:
   velmont::TimeParts Now() override { return {2026, 6, 24, 15, 40, 5, 250}; }
 };
 
-const DeviceStream& Stream() {
-  static const DeviceStream stream = velmont::e2e::BuildDeviceStream(60, 1000, false);
+// The simulated logger: boot text, its header, then 60 seconds of sine and noise on 3 channels
+// at 1000 samples per second, each second with its second mark, GPS block and time-shift block.
+const Bytes& Stream() {
+  static const Bytes stream = [] {
+    velmont::sim::SimConfig config;
+    config.channels = 3;
+    config.sampleRate = 1000;
+    config.seconds = 60;
+    config.startGpsSeconds = velmont::sim::GpsSecondsFromCivil(2026, 6, 24, 13, 45, 10);
+    velmont::sim::StreamGenerator generator(config);
+    Bytes bytes;
+    generator.Preamble(bytes);
+    while (generator.AppendSecond(bytes)) {
+    }
+    return bytes;
+  }();
   return stream;
 }
 
@@ -36,8 +52,7 @@ std::filesystem::path MakeTempDir() {
   return pattern;
 }
 
-void RunOneStream(const velmont::e2e::Bytes& bytes, std::size_t chunk, bool save,
-                  const std::filesystem::path& dir) {
+void RunOneStream(const Bytes& bytes, std::size_t chunk, bool save, const std::filesystem::path& dir) {
   auto s = std::make_unique<velmont::AcquisitionState>();
   velmont::NullCanvas canvas;
   velmont::ControlModel controls(canvas);
@@ -69,7 +84,7 @@ void SetRates(benchmark::State& state, std::size_t streamBytes) {
 // Arg: bytes per Feed (a serial port hands over a few dozen to a few thousand at a time).
 // With recording: streamdat.bin, error.csv and shift.csv are written as the monitor writes them.
 void BM_EngineRecording(benchmark::State& state) {
-  const auto& bytes = Stream().bytes;
+  const auto& bytes = Stream();
   const auto chunk = static_cast<std::size_t>(state.range(0));
   const std::filesystem::path dir = MakeTempDir();
   for (auto _ : state) {
@@ -85,7 +100,7 @@ BENCHMARK(BM_EngineRecording)->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond)
 
 // The same without any file: framing, decoding, checks and plot arithmetic only.
 void BM_EngineMonitorOnly(benchmark::State& state) {
-  const auto& bytes = Stream().bytes;
+  const auto& bytes = Stream();
   const auto chunk = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) RunOneStream(bytes, chunk, false, {});
   SetRates(state, bytes.size());

@@ -2,7 +2,7 @@
 // A small VORN device stream for the end-to-end tests: boot text, a header block, then per second
 // a 0x9F data block, a GPS block, a time-shift block and SampleRate - 1 plain 0x80 data blocks
 // (three channels, 7-bit payload bytes). With withFault, second 1 carries one data block cut one
-// byte short. Also the engine benchmark's input.
+// byte short.
 #include <cstdint>
 #include <cstdio>
 #include <string>
