@@ -223,22 +223,34 @@ void StreamLoop::BeginBlock() {
 // --- Data block ---------------------------------------------------------------------------------
 
 bool StreamLoop::DataPayload() {
-  while (WaitFor(1)) {
-    const std::uint8_t b = *next_++;
-    s_.BlockByte = b;
-    s_.BlockPayload[static_cast<std::size_t>(s_.BlockPos)] = b;
-    s_.BlockPos += 1;
-    if (s_.SaveStream) AppendStreamByte(s_, b);
-    if (IsMarker(b)) {
-      EndDataBlock(true);
-      return true;
-    }
-    if (s_.BlockPos > payloadLimit_) {
-      EndDataBlock(false);
-      return true;
-    }
+  // The stop request can only come between two Feeds, so one look at it covers the bytes at hand.
+  if (!WaitFor(1)) return false;
+  // Up to the first marker or the byte after a full payload, whichever comes first.
+  const auto room = static_cast<std::size_t>(payloadLimit_ - s_.BlockPos + 1);
+  const std::uint8_t* const from = next_;
+  const std::uint8_t* const last = from + std::min(room, Available());
+  const std::uint8_t* p = from;
+  while (p < last && !IsMarker(*p)) ++p;
+  const bool endedByMarker = p < last;
+  const std::uint8_t* const to = endedByMarker ? p + 1 : last;
+  const auto count = static_cast<std::size_t>(to - from);
+
+  std::copy(from, to, s_.BlockPayload.begin() + s_.BlockPos);
+  s_.BlockPos += static_cast<std::int32_t>(count);
+  s_.BlockByte = to[-1];
+  if (s_.SaveStream)
+    for (const std::uint8_t* b = from; b < to; ++b) AppendStreamByte(s_, *b);
+  next_ = to;
+
+  if (endedByMarker) {
+    EndDataBlock(true);
+    return true;
   }
-  return false;
+  if (s_.BlockPos > payloadLimit_) {
+    EndDataBlock(false);
+    return true;
+  }
+  return false;  // the block goes on in the next bytes fed
 }
 
 void StreamLoop::EndDataBlock(bool endedByMarker) {

@@ -225,3 +225,56 @@ TEST(StreamLoop, ManyBlocksInOneFeedAndAfterAQueuedTail) {
 
 }  // namespace
 }  // namespace velmont::testing
+
+namespace velmont::testing {
+namespace {
+
+TEST(StreamLoop, DeviceHeaderOutOfRangeIsLimitedAndSaidSo) {
+  LoopRun run;
+  run.Feed(Hex("F0") + Ascii("CH_NUM=9;") + Hex("80"));
+  run.loop.Resume();
+  EXPECT_EQ(run.s.ChannelCount, 6);
+  EXPECT_EQ(run.s.BlockPayloadLength, 24);
+  // The header status first, then the note that the value was limited.
+  const auto header = std::find(run.events.begin(), run.events.end(),
+                                ToString(ViewEvent::MakeText(Control::StatusBar, " VORN Header received ")));
+  ASSERT_NE(header, run.events.end());
+  ASSERT_NE(header + 1, run.events.end());
+  EXPECT_EQ((header + 1)->rfind("StatusBar.text=", 0), 0u) << *(header + 1);
+  run.Feed(Payload(24) + Hex("80"));
+  EXPECT_EQ(run.s.GoodBlockCount, 1);
+}
+
+// Random streams of every block kind, fed whole and in random pieces, give the same writes and
+// the same files.
+TEST(StreamLoop, RandomStreamsAreSplitInvariant) {
+  std::mt19937 random(20240716);
+  const std::uint8_t markers[] = {0x80, 0x9F, 0xA0, 0xB0, 0xE0, 0xEF, 0xF0, 0xF8, 0x81, 0xFF};
+  for (int round = 0; round < 40; ++round) {
+    Bytes stream;
+    const int length = 50 + static_cast<int>(random() % 400);
+    while (static_cast<int>(stream.size()) < length) {
+      if (random() % 8 == 0) {
+        stream.push_back(markers[random() % std::size(markers)]);
+      } else if (random() % 16 == 0) {
+        stream.push_back(0x0D);
+      } else {
+        stream.push_back(static_cast<std::uint8_t>(random() % 0x80));
+      }
+    }
+    LoopSetup setup;
+    setup.saveStream = round % 2 == 0;
+    setup.screenSeconds = round % 3 == 0 ? 1 : 8;
+    const LoopOutcome whole = RunLoop(stream, 0, setup);
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1 + random() % 90}}) {
+      const LoopOutcome split = RunLoop(stream, chunk, setup);
+      ASSERT_EQ(split.events, whole.events) << "round " << round << " chunk " << chunk;
+      ASSERT_EQ(split.files, whole.files) << "round " << round << " chunk " << chunk;
+      ASSERT_EQ(split.streamBuffer, whole.streamBuffer) << "round " << round << " chunk " << chunk;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmont::testing
