@@ -1,12 +1,124 @@
 #include "HeadlessMain.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Acquisition.h"
+#include "AcquisitionDriver.h"
+#include "AcquisitionState.h"
+#include "ControlModel.h"
+#include "HeadlessOptions.h"
+#include "HighPass.h"
+#include "ImageCanvas.h"
+#include "SignalStop.h"
+#include "SystemClock.h"
 
 namespace velmont {
 
-int RunHeadless(int, char**) {
-  std::fputs("velmont: headless mode is not built yet\n", stderr);
-  return 2;
+namespace {
+
+// The window as the user leaves it before START: the boxes hold the typed settings, and their
+// change handlers have put the values into the state. None of this is a write of the acquisition.
+void SetUpControls(const HeadlessOptions& o, AcquisitionState& s, ControlModel& controls) {
+  InitParams(s, controls);
+  s.PlotWidth = o.plotWidth;
+  s.PlotHeight = o.plotHeight;
+  s.NarrowWidthLimit = o.plotWidth - 10;
+  s.WorkDir = o.dir;
+
+  controls.PresetText(Control::PortComboBox, o.port);
+  controls.PresetEnabled(Control::StartPanel, true);
+  controls.PresetText(Control::BaudComboBox, o.baudText);
+  s.BaudRate = o.baud;
+  controls.PresetText(Control::ChanComboBox, o.channelsText);
+  s.ChannelCount = o.channels;
+  controls.PresetText(Control::SrateComboBox, o.rateText);
+  s.SampleRate = o.rate;
+  controls.PresetText(Control::GainComboBox, o.gainText);
+  s.Gain = o.gain;
+  s.ScreenSeconds = o.screenSeconds;
+
+  controls.PresetChecked(Control::SaveStreamCheckBox, o.saveStream);
+  controls.PresetChecked(Control::SaveErrorCheckBox, o.saveErrors);
+  controls.PresetChecked(Control::SaveShiftCheckBox, o.saveShift);
+  controls.PresetChecked(Control::LoadExtCheckBox, o.extHeader);
+  controls.PresetChecked(Control::AutoScaleCheckBox, o.autoScale);
+  if (!o.resetOffset) {
+    controls.PresetChecked(Control::OffsetCheckBox, false);
+    OffsetCheckBoxClick(s, false);
+  }
+  if (o.highPass) {
+    controls.PresetChecked(Control::FilterCheckBox, true);
+    FilterCheckBoxClick(s, controls, true);
+  }
+}
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "velmont: %s\n", message.c_str());
+}
+
+}  // namespace
+
+int RunHeadless(int argc, char** argv) {
+  const ParsedHeadless parsed = ParseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) {
+    std::fprintf(stderr, "velmont: %s\n%s", parsed.error.c_str(), HeadlessUsage);
+    return 2;
+  }
+  const HeadlessOptions& o = *parsed.options;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.dir, ec)) {
+    Fail(o.dir + ": not a directory");
+    return 1;
+  }
+
+  QCoreApplication app(argc, argv);
+  auto state = std::make_unique<AcquisitionState>();
+  ImageCanvas canvas(o.plotWidth, o.plotHeight);
+  ControlModel controls(canvas);
+  SetUpControls(o, *state, controls);
+
+  if (o.events) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a reader sees each write as it happens
+    controls.SetObserver([](const ViewEvent& e) {
+      const std::string line = ToJsonLine(e);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  }
+
+  SystemClock systemClock;
+  std::unique_ptr<FixedClock> fixedClock;
+  if (o.startTime) fixedClock = std::make_unique<FixedClock>(*o.startTime);
+  Clock& clock = fixedClock ? static_cast<Clock&>(*fixedClock) : systemClock;
+
+  AcquisitionDriver driver(*state, controls, clock);
+  SignalStop stopSignals;
+  QObject::connect(&stopSignals, &SignalStop::stopRequested, &driver, &AcquisitionDriver::Stop);
+
+  int exitCode = 0;
+  QObject::connect(&driver, &AcquisitionDriver::finished, &app, [&](bool ok, const QString& message) {
+    if (!ok) {
+      Fail(message.toLocal8Bit().toStdString());
+      exitCode = 1;
+    }
+    QCoreApplication::exit(exitCode);
+  });
+  QTimer::singleShot(0, &driver, [&] { driver.Start(QString::fromLocal8Bit(o.port.c_str())); });
+  QCoreApplication::exec();
+
+  controls.SetObserver({});
+  std::fflush(stdout);
+  if (!o.plotFile.empty() && !canvas.SavePng(QString::fromLocal8Bit(o.plotFile.c_str()))) {
+    Fail(o.plotFile + ": cannot write the plot image");
+    if (exitCode == 0) exitCode = 1;
+  }
+  return exitCode;
 }
 
 }  // namespace velmont

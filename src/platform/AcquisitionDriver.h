@@ -1,0 +1,76 @@
+#pragma once
+// Runs one acquisition at a time on the caller's thread, driven by events: START opens the port
+// and feeds the stream loop with every byte the port delivers; STOP (the user, a signal, the end
+// of a replayed input) finishes it. There is no nested event pump, no sleep and no busy wait: the
+// fixed pauses are timers, and the window (or the headless monitor) stays live throughout.
+//
+// Use:
+//   AcquisitionDriver driver(state, view, clock);
+//   connect(&driver, &AcquisitionDriver::finished, ...);   // once per acquisition
+//   driver.Start(portName);   // the START click; returns at once
+//   driver.Stop();            // the STOP click (also: window closed, SIGINT/SIGTERM)
+//
+// finished(ok, message) comes once per Start: ok after a clean stop (STOP, end of a replayed
+// input); not ok, with the system's message (also shown in red in the status bar), when the port
+// could not be opened, the port failed or the device went away (the recording is then finished
+// as at STOP), or a file operation failed (every file is released as it stands).
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "AcquisitionState.h"
+#include "ByteSource.h"
+#include "Clock.h"
+#include "StreamLoop.h"
+#include "View.h"
+
+namespace velmont {
+
+class AcquisitionDriver : public QObject {
+  Q_OBJECT
+
+ public:
+  AcquisitionDriver(AcquisitionState& s, View& v, Clock& clock, QObject* parent = nullptr);
+  ~AcquisitionDriver() override;
+
+  // START with the port name (a serial device, or "-", a regular file or a FIFO to replay).
+  // Ignored while an acquisition runs.
+  void Start(const QString& portName);
+  // STOP: the window's idle look at once, then the recording is finished and the port closed.
+  // Ignored while idle.
+  void Stop();
+  bool Running() const { return phase_ != Phase::Idle; }
+
+ signals:
+  void finished(bool ok, const QString& message);
+
+ private:
+  enum class Phase { Idle, ConfigPause, Streaming };
+
+  void Connect();
+  void OnBytesArrived();
+  void OnInputEnded();
+  void OnReadFailed(const QString& message);
+  void OnHeaderPauseOver();
+  void FeedAvailable();
+  void TakePauseRequest();
+  void FinishLoop(bool ok, const QString& message);
+  void FailOnIoError(const std::exception& error);
+  void ShowIdle();
+  void ShowFailure(const QString& message);
+  void End(bool ok, const QString& message);
+
+  AcquisitionState& s_;
+  View& v_;
+  Clock& clock_;
+  Phase phase_ = Phase::Idle;
+  bool idleShown_ = false;
+  QString portName_;
+  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<StreamLoop> loop_;
+  QTimer configPause_;
+  QTimer headerPause_;
+};
+
+}  // namespace velmont
