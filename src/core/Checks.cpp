@@ -82,7 +82,10 @@ std::string FormatFixed(double value, int decimals, int width) {
     const std::size_t firstNonZero = integerPart.find_first_not_of('0');
     integerPart = firstNonZero == std::string::npos ? "0" : integerPart.substr(firstNonZero);
     text = integerPart;
-    if (decimals > 0) text += "." + kept.substr(static_cast<std::size_t>(pointIndex));
+    if (decimals > 0) {
+      text += '.';
+      text.append(kept, static_cast<std::size_t>(pointIndex));
+    }
     if (negative && text.find_first_not_of("0.") != std::string::npos) text.insert(0, 1, '-');
   }
   if (static_cast<int>(text.size()) < width)

@@ -2,6 +2,7 @@
 // checked. Lines beginning with "*" are comments.
 #include "Config.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "Header.h"
@@ -35,7 +36,10 @@ std::string LoadConfig(AcquisitionState& s) {
   s.ExtHeaderLoaded = false;
   std::ifstream file;
   if (s.ExtHeaderRequested) {
-    file.open(s.WorkDir / ConfigFileName, std::ios::binary);
+    const std::filesystem::path path = s.WorkDir / ConfigFileName;
+    // A directory of that name opens on some systems but cannot be read: it counts as missing.
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
     s.ExtHeaderLoaded = file.is_open();  // a failed open is reported by the caller
   }
   if (!s.ExtHeaderLoaded) {

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "Constants.h"
 #include "HighPass.h"
@@ -25,7 +27,21 @@ namespace {
 
 // T of the error lines: the GPS time of the last decoded GPS block ("::" before the first).
 std::string GpsTimeText(const AcquisitionState& s) {
-  return s.GpsHour + ":" + s.GpsMinute + ":" + s.GpsSecond;
+  std::string text = s.GpsHour;
+  text += ':';
+  text += s.GpsMinute;
+  text += ':';
+  text += s.GpsSecond;
+  return text;
+}
+
+// T " ; " number suffix: the second and sample-count error lines.
+std::string TimedLine(const AcquisitionState& s, std::int64_t number, std::string_view suffix) {
+  std::string line = GpsTimeText(s);
+  line += " ; ";
+  line += std::to_string(number);
+  line += suffix;
+  return line;
 }
 
 // Stores the instant of a correct block. A block that would not fit SampleBuffer (the screen
@@ -47,7 +63,12 @@ void StoreInstant(AcquisitionState& s) {
 
 void ReportBlockError(AcquisitionState& s, std::int32_t received) {
   const std::int64_t earlierBlocks = std::int64_t{s.GoodBlockCount} + s.BlockErrorCount;
-  s.BlockErrorLine = ";" + std::to_string(earlierBlocks) + ";" + std::to_string(received) + " Bytes";
+  std::string line = ";";
+  line += std::to_string(earlierBlocks);
+  line += ';';
+  line += std::to_string(received);
+  line += " Bytes";
+  s.BlockErrorLine = std::move(line);
   if (s.SaveErrorList) WriteErrorLine(s, s.BlockErrorLine);
   s.BlockErrorFlag = true;
   s.BlockErrorCount += 1;
@@ -66,13 +87,13 @@ void CheckSecondMark(AcquisitionState& s) {
         RoundHalfEven(static_cast<long double>(s.BlocksSinceMark) / static_cast<long double>(s.SampleRate));
     if (elapsed != counted) {
       s.SecErrorCount += 1;
-      s.SecErrorLine = GpsTimeText(s) + " ; " + std::to_string(elapsed - counted) + "; sec";
+      s.SecErrorLine = TimedLine(s, elapsed - counted, "; sec");
       s.SecErrorFlag = true;
       if (s.SaveErrorList) WriteErrorLine(s, s.SecErrorLine);
     }
     if (s.BlocksSinceMark % s.SampleRate > 0) {
       s.SpsErrorCount += 1;
-      s.SpsErrorLine = GpsTimeText(s) + " ; " + std::to_string(s.BlocksSinceMark) + "; sps";
+      s.SpsErrorLine = TimedLine(s, s.BlocksSinceMark, "; sps");
       s.SpsErrorFlag = true;
       if (s.SaveShiftList) WriteShiftLine(s, s.SpsErrorLine);
       if (s.SaveErrorList) WriteErrorLine(s, s.SpsErrorLine);

@@ -92,7 +92,8 @@ void BuildHeaderFromConfig(AcquisitionState& s) {
     pair += ';';
     if (record.size() + pair.size() <= room) record += pair;
   };
-  const auto lineCount = std::min<std::size_t>(s.ConfigLines.size(), std::max(s.ConfigLineCount, 0));
+  const auto lineCount =
+      std::min(s.ConfigLines.size(), static_cast<std::size_t>(std::max(s.ConfigLineCount, 0)));
   for (std::string_view key : HeaderKeyTable) {
     bool matched = false;
     for (std::size_t i = 0; i < lineCount; ++i) {

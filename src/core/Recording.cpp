@@ -69,6 +69,17 @@ bool MoveEarlierRecordingAside(const fs::path& dir, const fs::path& recording) {
   return false;
 }
 
+// Anything but an empty regular file at the recording's name is kept. An empty one (a START
+// stopped before the device was seen) holds nothing and is simply created anew.
+bool HoldsAnEarlierRecording(const fs::path& recording) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(recording, ec);
+  if (!fs::exists(status)) return false;
+  if (!fs::is_regular_file(status)) return true;
+  const std::uintmax_t size = fs::file_size(recording, ec);
+  return ec || size > 0;
+}
+
 // The final name must be a plain name inside the working directory.
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -104,8 +115,7 @@ void OpenRecordingFile(AcquisitionState& s) {
   s.HeaderWrittenSinceInit = false;
   s.HeaderFileOffset = 0;
   const fs::path path = s.WorkDir / RecordingFileName;
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec)) && !MoveEarlierRecordingAside(s.WorkDir, path)) {
+  if (HoldsAnEarlierRecording(path) && !MoveEarlierRecordingAside(s.WorkDir, path)) {
     // Creating the file now would empty the earlier recording.
     s.SaveStream = false;
     return;
@@ -114,7 +124,7 @@ void OpenRecordingFile(AcquisitionState& s) {
 }
 
 void AppendStreamByte(AcquisitionState& s, std::uint8_t byte) {
-  auto length = static_cast<std::size_t>(s.StreamBufferLength);
+  const auto length = static_cast<std::size_t>(s.StreamBufferLength);
   if (length >= s.StreamBuffer.size()) {
     // A long screen at a low rate can gather more than the initial size before its last second.
     s.StreamBuffer.resize(std::max<std::size_t>(2 * s.StreamBuffer.size(), StreamBufferInitialSize));

@@ -1,3 +1,18 @@
+// The device's stream: a byte of 0x80 or more is a marker and begins a block; 0x00-0x7F is payload.
+//
+//   marker       block        payload as the loop takes it
+//   0x80, 0x9F   data         up to BlockPayloadLength + 1 bytes, ended by the next marker
+//                             (4 bytes per channel; 0x9F carries the second mark)
+//   0xA0         GPS          recording: up to 76 characters, ended by a marker or the 76th
+//                             not recording: 70 characters, once 71 bytes are waiting
+//   0xB0         time shift   2 bytes (high, low), no marker test
+//   0xF0         header       up to 512 bytes, ended by a marker or the 512th; never recorded
+//   0xF8         boot text    one line up to CR (0x0D) or its 255th byte, then skipped to the
+//                             next marker; never recorded
+//   other        -            nothing: the bytes after it are skipped as stray payload
+//
+// A marker that ends a block is pushed back and taken by the next pass, which waits for one more
+// byte before it takes it.
 #include "StreamLoop.h"
 
 #include <algorithm>
@@ -223,22 +238,34 @@ void StreamLoop::BeginBlock() {
 // --- Data block ---------------------------------------------------------------------------------
 
 bool StreamLoop::DataPayload() {
-  while (WaitFor(1)) {
-    const std::uint8_t b = *next_++;
-    s_.BlockByte = b;
-    s_.BlockPayload[static_cast<std::size_t>(s_.BlockPos)] = b;
-    s_.BlockPos += 1;
-    if (s_.SaveStream) AppendStreamByte(s_, b);
-    if (IsMarker(b)) {
-      EndDataBlock(true);
-      return true;
-    }
-    if (s_.BlockPos > payloadLimit_) {
-      EndDataBlock(false);
-      return true;
-    }
+  // The stop request can only come between two Feeds, so one look at it covers the bytes at hand.
+  if (!WaitFor(1)) return false;
+  // Up to the first marker or the byte after a full payload, whichever comes first.
+  const auto room = static_cast<std::size_t>(payloadLimit_ - s_.BlockPos + 1);
+  const std::uint8_t* const from = next_;
+  const std::uint8_t* const last = from + std::min(room, Available());
+  const std::uint8_t* p = from;
+  while (p < last && !IsMarker(*p)) ++p;
+  const bool endedByMarker = p < last;
+  const std::uint8_t* const to = endedByMarker ? p + 1 : last;
+  const auto count = static_cast<std::size_t>(to - from);
+
+  std::copy(from, to, s_.BlockPayload.begin() + s_.BlockPos);
+  s_.BlockPos += static_cast<std::int32_t>(count);
+  s_.BlockByte = to[-1];
+  if (s_.SaveStream)
+    for (const std::uint8_t* b = from; b < to; ++b) AppendStreamByte(s_, *b);
+  next_ = to;
+
+  if (endedByMarker) {
+    EndDataBlock(true);
+    return true;
   }
-  return false;
+  if (s_.BlockPos > payloadLimit_) {
+    EndDataBlock(false);
+    return true;
+  }
+  return false;  // the block goes on in the next bytes fed
 }
 
 void StreamLoop::EndDataBlock(bool endedByMarker) {

@@ -1,5 +1,7 @@
 #include "SerialByteSource.h"
 
+#include <poll.h>
+
 namespace velmont {
 
 SerialByteSource::SerialByteSource(const QString& portName, qint32 baudRate, QObject* parent)
@@ -31,8 +33,15 @@ void SerialByteSource::OnError(QSerialPort::SerialPortError error) {
   // Only a failed read or a device that went away ends the acquisition; the rest (a refused
   // modem-line request, a time-out) says nothing about the received bytes.
   if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
-    emit readFailed(port_.errorString());
+    emit readFailed(HungUp() ? QStringLiteral("the device hung up the line") : port_.errorString());
   }
+}
+
+bool SerialByteSource::HungUp() const {
+  // A device that went away (a USB adapter unplugged, the far side of a pseudo-terminal closed)
+  // hangs the line up; reads then end without an error code of their own.
+  pollfd p{static_cast<int>(port_.handle()), POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
 }
 
 void SerialByteSource::Close() {

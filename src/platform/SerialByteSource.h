@@ -21,6 +21,7 @@ class SerialByteSource final : public ByteSource {
 
  private:
   void OnError(QSerialPort::SerialPortError error);
+  bool HungUp() const;
 
   QSerialPort port_;
   qint32 baudRate_;

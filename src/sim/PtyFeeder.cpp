@@ -118,12 +118,21 @@ void PtyFeeder::Run() {
   StreamGenerator generator(config_);
   PtySink sink(master_, static_cast<std::size_t>(LineBytesPerSecond(config_.baud)), written_, dropped_);
   const bool lineOk = RunPaced(generator, sink, stop_);
-  // Let the monitor read what is still queued before the line goes down.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (lineOk && !stop_ && std::chrono::steady_clock::now() < giveUp) {
-    if (!sink.Drain()) break;
+  // Let the monitor read what is still queued before the line goes down. Bytes written to the
+  // master reach the slave's input queue a moment later (the kernel pushes them from a work queue),
+  // so the queue only counts as read once it has stayed empty for a while after the last write.
+  using SteadyClock = std::chrono::steady_clock;
+  const auto giveUp = SteadyClock::now() + std::chrono::seconds(2);
+  auto settledAt = SteadyClock::now() + std::chrono::milliseconds(100);
+  while (lineOk && !stop_ && SteadyClock::now() < giveUp) {
+    if (!sink.Empty()) {
+      if (!sink.Drain()) break;
+      settledAt = SteadyClock::now() + std::chrono::milliseconds(100);
+    }
     int unread = 0;
-    if (sink.Empty() && (::ioctl(slave_, TIOCINQ, &unread) != 0 || unread == 0)) break;
+    if (::ioctl(slave_, TIOCINQ, &unread) != 0) break;
+    if (unread > 0) settledAt = SteadyClock::now() + std::chrono::milliseconds(100);
+    if (sink.Empty() && unread == 0 && SteadyClock::now() >= settledAt) break;
     ::usleep(10000);
   }
   ClosePty();

@@ -1,5 +1,7 @@
 #include "SimConfig.h"
 
+#include <ctime>
+
 namespace velmont::sim {
 namespace {
 
@@ -30,6 +32,7 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
 }
 
 const std::int64_t GpsEpochDays = DaysFromCivil(1980, 1, 6);
+constexpr std::int64_t UnixSecondsAtGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC
 
 }  // namespace
 
@@ -84,6 +87,10 @@ CivilTime CivilFromGpsSeconds(std::int64_t gpsSeconds) {
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);
   return t;
+}
+
+std::int64_t GpsSecondsNow(int leapSeconds) {
+  return static_cast<std::int64_t>(std::time(nullptr)) - UnixSecondsAtGpsEpoch + leapSeconds;
 }
 
 }  // namespace velmont::sim

@@ -55,7 +55,10 @@ struct SimConfig {
   double temperatureCelsius = 23.5;
   int shiftStartTicks = 2000;  // first time-shift value, ticks of 1/409600 s
   double shiftDriftTicksPerSecond = 0.25;
-  std::vector<ChannelSignal> signals = std::vector<ChannelSignal>(6);  // channel 1..6 at 0..5
+  // Channel 1..6 at 0..5; by default channel c is a sine of c Hz, so the traces tell apart.
+  std::vector<ChannelSignal> signals = {{0.0, 1.0, 100000.0, 50.0}, {0.0, 2.0, 100000.0, 50.0},
+                                        {0.0, 3.0, 100000.0, 50.0}, {0.0, 4.0, 100000.0, 50.0},
+                                        {0.0, 5.0, 100000.0, 50.0}, {0.0, 6.0, 100000.0, 50.0}};
   std::vector<FaultRule> faults;
 };
 
@@ -73,5 +76,7 @@ struct CivilTime {
   int year, month, day, hour, minute, second;
 };
 CivilTime CivilFromGpsSeconds(std::int64_t gpsSeconds);
+// The system clock's current time as GPS seconds (UTC + leap seconds), for a live stream.
+std::int64_t GpsSecondsNow(int leapSeconds);
 
 }  // namespace velmont::sim

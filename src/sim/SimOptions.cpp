@@ -4,13 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 
 namespace velmont::sim {
 namespace {
-
-constexpr std::int64_t UnixSecondsAtGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC
 
 bool ToInt64(const std::string& s, std::int64_t& v) {
   const char* end = s.data() + s.size();
@@ -211,9 +208,7 @@ std::string ParseSimCommand(const std::vector<std::string>& args, SimCommand& co
   if (c.help) return {};
   if (c.toPty == !c.outPath.empty()) return "give exactly one of --pty and --out";
   if (c.toPty && c.realtime) return "--realtime goes with --out (--pty is always paced)";
-  if (!startGiven)
-    c.config.startGpsSeconds =
-        static_cast<std::int64_t>(std::time(nullptr)) - UnixSecondsAtGpsEpoch + c.config.leapSeconds;
+  if (!startGiven) c.config.startGpsSeconds = GpsSecondsNow(c.config.leapSeconds);
   return CheckConfig(c.config);
 }
 
@@ -242,7 +237,8 @@ second a second-mark data block, a GPS block, a time-shift block and the other d
   --gps-after N         no GPS fix (no GPS and time-shift blocks) in the first N seconds
   --temperature-every N every N-th GPS block carries the temperature sentence
   --signal [C:]K=V,...  signal of channel C (1..6, default all): offset=COUNTS, freq=HZ,
-                        amp=COUNTS, noise=SIGMA (default offset=0,freq=1,amp=100000,noise=50)
+                        amp=COUNTS, noise=SIGMA (default offset=0, freq=C,
+                        amp=100000, noise=50)
   --faults F,...        F = KIND=PROBABILITY (per data block for short, long, drop, garbage;
                         per second for the others) or KIND@SECOND (0-based); KIND is one of
                         short, long, drop, badtag, garbage, nomark, header, end

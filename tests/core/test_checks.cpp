@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <string>
 
 #include "Checks.h"
@@ -30,7 +31,19 @@ TEST(FormatFixed, HalfAwayFromZeroDotAndRightAligned) {
   for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals, c.width), c.text) << c.value;
 }
 
-TEST(FormatFixed, DotWhateverTheLocale) {
+// A decimal comma for the C++ streams of the program, as a window library may set it.
+struct CommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(FormatFixed, DotWhateverTheStreamLocale) {
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  EXPECT_EQ(FormatFixed(-18.828, 2, 6), "-18.83");
+  EXPECT_EQ(FormatFixed(1000.0, 2, 6), "1000.00");
+  std::locale::global(saved);
+}
+
+TEST(FormatFixed, DotWhateverTheCLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))

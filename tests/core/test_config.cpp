@@ -66,6 +66,17 @@ TEST(LoadConfig, MissingFileFallsBackToTheSettings) {
   EXPECT_EQ(run.note, "");
 }
 
+TEST(LoadConfig, DirectoryNamedConfigTxtCountsAsMissing) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / ConfigFileName);
+  AcquisitionState s;
+  s.WorkDir = dir.path();
+  s.ExtHeaderRequested = true;
+  LoadConfig(s);
+  EXPECT_FALSE(s.ExtHeaderLoaded);
+  EXPECT_EQ(s.HeaderLength, 257);
+}
+
 TEST(LoadConfig, FileIsNotReadWhenNotRequested) {
   ConfigRun run("P_AMPL=32\n", /*requested=*/false);
   EXPECT_FALSE(run.s.ExtHeaderLoaded);

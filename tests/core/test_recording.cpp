@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "Constants.h"
 #include "RecordTestUtil.h"
 #include "Recording.h"
@@ -266,6 +268,16 @@ TEST_F(RecordingTest, EarlierStreamdatIsMovedAsideNotEmptied) {
   AbandonFiles(s);
 }
 
+// An empty streamdat.bin (a START stopped before the device was seen) holds nothing to keep: it
+// is created anew rather than moved aside, so such STARTs leave no trail of empty files.
+TEST_F(RecordingTest, EmptyStreamdatIsNotMovedAside) {
+  WriteAll(dir.path() / "streamdat.bin", "");
+  OpenRecordingFile(s);
+  ASSERT_TRUE(s.SaveStream);
+  EXPECT_FALSE(fs::exists(dir.path() / "streamdat.1.bin"));
+  AbandonFiles(s);
+}
+
 // --- Creation failures and the I/O check ---------------------------------------------------------
 
 TEST_F(RecordingTest, RecordingThatCannotBeCreatedTurnsRecordingOff) {
@@ -305,6 +317,22 @@ TEST_F(RecordingTest, FullDiskRaisesTheIoErrorWithItsCode) {
   EXPECT_FALSE(s.RecordingFile.IsOpen());
   EXPECT_FALSE(s.ErrorFile.IsCreated());
   EXPECT_FALSE(s.ShiftFile.IsCreated());
+}
+
+// A directory the user may not write to (skipped as root, who may write anywhere): recording is
+// off, an earlier streamdat.bin that cannot be moved aside is left untouched, and the lists fail
+// at their first line with EACCES.
+TEST_F(RecordingTest, UnwritableDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to any directory";
+  WriteAll(dir.path() / "streamdat.bin", "an earlier recording");
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  OpenRecordingFile(s);
+  OpenErrorFile(s);
+  const int lineError = IoErrorCode([&] { WriteErrorLine(s, "x"); });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_FALSE(s.SaveStream);
+  EXPECT_EQ(ReadText(dir.path() / "streamdat.bin"), "an earlier recording");
+  EXPECT_EQ(lineError, EACCES);
 }
 
 // --- The lists -----------------------------------------------------------------------------------
