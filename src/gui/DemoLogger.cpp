@@ -1,6 +1,5 @@
 #include "DemoLogger.h"
 
-#include <chrono>
 #include <exception>
 
 namespace velmont {
@@ -13,17 +12,7 @@ sim::SimConfig DemoLogger::DemoConfig() {
   config.baud = 460800;
   config.deviceNumber = "042";
   config.temperatureEvery = 10;
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto today = floor<days>(now);
-  const year_month_day date{today};
-  const hh_mm_ss time{now - today};
-  config.startGpsSeconds =
-      sim::GpsSecondsFromCivil(
-          static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-          static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())) +
-      config.leapSeconds;
+  config.startGpsSeconds = sim::GpsSecondsNow(config.leapSeconds);
   config.signals[0] = {0.0, 1.0, 400000.0, 2000.0};
   config.signals[1] = {150000.0, 3.0, 120000.0, 800.0};
   config.signals[2] = {-80000.0, 0.5, 900000.0, 5000.0};
