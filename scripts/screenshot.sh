@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs `velmont --demo` on a virtual X display (Xvfb) and saves a picture of the window, taken by
-# the window itself after a few seconds of live data.
+# the window itself after a few seconds of live data (the boot window goes to OUT-boot.png).
 #   scripts/screenshot.sh [OUT.png] [SECONDS]      default: docs/screenshot.png, 12 s (one 8 s screen)
 # Uses build/release/src/app/velmont (built when missing) or $VELMONT_EXE.
 set -euo pipefail

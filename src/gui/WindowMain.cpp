@@ -36,7 +36,8 @@ void ExplainNoDisplay(bool demo) {
 }
 
 // VELMONT_GRAB=FILE.png with VELMONT_GRAB_AFTER_MS=N: after N ms the window saves a picture of
-// itself, reports its block counts on stderr and the program ends (scripts/screenshot.sh; works on any
+// itself (and the boot window as FILE-boot.png), reports its block counts on stderr and the program
+// ends (scripts/screenshot.sh; works on any
 // platform, offscreen included).
 void ArmWindowGrab(TVelmontForm& window) {
   const char* file = std::getenv("VELMONT_GRAB");
@@ -48,6 +49,13 @@ void ArmWindowGrab(TVelmontForm& window) {
     const bool saved = window.grab().save(path);
     std::fprintf(stderr, saved ? "velmont: window saved to %s\n" : "velmont: cannot write %s\n",
                  qPrintable(path));
+    // The boot window too, once the device has shown it: FILE-boot.png beside FILE.png.
+    if (window.BootForm().isVisible()) {
+      QString bootPath = path;
+      bootPath.insert(bootPath.endsWith(".png", Qt::CaseInsensitive) ? bootPath.size() - 4 : bootPath.size(),
+                      "-boot");
+      window.BootForm().grab().save(bootPath);
+    }
     // What the run saw, for scripts that measure the window (scripts/bench-window.sh).
     const AcquisitionState& s = window.State();
     std::fprintf(stderr, "velmont: good blocks %d, block errors %d, sps errors %d, sec errors %d\n",
