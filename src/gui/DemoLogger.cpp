@@ -11,7 +11,10 @@ sim::SimConfig DemoLogger::DemoConfig() {
   config.gain = 16;
   config.baud = 460800;
   config.deviceNumber = "042";
-  config.temperatureEvery = 10;
+  // The monitor reads a temperature sentence's value as the GPS seconds too, so each one away from
+  // the first screen counts as two second errors; the demo sends it at once (inside the first screen,
+  // where the seconds check is not yet made) and then once an hour.
+  config.temperatureEvery = 3600;
   config.startGpsSeconds = sim::GpsSecondsNow(config.leapSeconds);
   config.signals[0] = {0.0, 1.0, 400000.0, 2000.0};
   config.signals[1] = {150000.0, 3.0, 120000.0, 800.0};

@@ -235,7 +235,7 @@ second a second-mark data block, a GPS block, a time-shift block and the other d
   --no-boot             no boot text
   --no-header           no header block
   --gps-after N         no GPS fix (no GPS and time-shift blocks) in the first N seconds
-  --temperature-every N every N-th GPS block carries the temperature sentence
+  --temperature-every N the first and every N-th GPS block carry the temperature
   --signal [C:]K=V,...  signal of channel C (1..6, default all): offset=COUNTS, freq=HZ,
                         amp=COUNTS, noise=SIGMA (default offset=0, freq=C,
                         amp=100000, noise=50)

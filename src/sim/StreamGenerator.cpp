@@ -184,7 +184,7 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
       gps.satellites = satellites_;
       gps.badTag = badTag;
       gps.temperatureSentence =
-          config_.temperatureEvery > 0 && (gpsBlocksSent_ + 1) % config_.temperatureEvery == 0;
+          config_.temperatureEvery > 0 && gpsBlocksSent_ % config_.temperatureEvery == 0;
       gps.temperatureCelsius = config_.temperatureCelsius +
                                0.5 * std::sin(2 * std::numbers::pi * static_cast<double>(second_) / 600);
       const std::string text = BuildGpsText(gps);

@@ -347,10 +347,11 @@ TEST(SimGpsFix, NoGpsOrShiftBlocksBeforeTheFixAndTemperatureSentencesWhenAsked) 
   const auto blocks = SplitBlocks(g.bytes);
   EXPECT_EQ(CountIf(blocks, [](auto& x) { return x.marker == 0xA0; }), 4);
   EXPECT_EQ(CountIf(blocks, [](auto& x) { return x.marker == 0xB0; }), 4);
-  EXPECT_EQ(g.truth[2].gpsText.substr(0, 4), ">RPV");
-  EXPECT_EQ(g.truth[3].gpsText.substr(0, 4), ">RPT");
-  EXPECT_EQ(g.truth[3].gpsText.substr(4, 5), "+23.5");
-  EXPECT_EQ(g.truth[3].gpsText.substr(41, 2), "TM");
+  EXPECT_EQ(g.truth[2].gpsText.substr(0, 4), ">RPT");
+  EXPECT_EQ(g.truth[2].gpsText.substr(4, 5), "+23.5");
+  EXPECT_EQ(g.truth[2].gpsText.substr(41, 2), "TM");
+  EXPECT_EQ(g.truth[3].gpsText.substr(0, 4), ">RPV");
+  EXPECT_EQ(g.truth[4].gpsText.substr(0, 4), ">RPT");
 }
 
 TEST(SimShift, TheShiftDriftsSlowlyWithinFourteenBits) {
