@@ -11,6 +11,7 @@
 #include "Acquisition.h"
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "Constants.h"
 #include "ControlModel.h"
 #include "HeadlessOptions.h"
 #include "HighPass.h"
@@ -114,6 +115,13 @@ int RunHeadless(int argc, char** argv) {
 
   controls.SetObserver({});
   std::fflush(stdout);
+  // The window says it with "Save Stream" unchecked in red; a run without a window must not end
+  // as a success when the recording it was asked for never existed.
+  if (exitCode == 0 && o.saveStream && !controls.Checked(Control::SaveStreamCheckBox)) {
+    Fail((std::filesystem::path(o.dir) / RecordingFileName).string() +
+         " could not be created: nothing was recorded");
+    exitCode = 1;
+  }
   if (!o.plotFile.empty() && !canvas.SavePng(QString::fromLocal8Bit(o.plotFile.c_str()))) {
     Fail(o.plotFile + ": cannot write the plot image");
     if (exitCode == 0) exitCode = 1;
