@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Acquisition.h"
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "Constants.h"
 #include "ControlModel.h"
 #include "HeadlessOptions.h"
 #include "HighPass.h"
@@ -79,7 +81,12 @@ int RunHeadless(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   auto state = std::make_unique<AcquisitionState>();
-  ImageCanvas canvas(o.plotWidth, o.plotHeight);
+  // Without --plot nobody ever sees the plot, so it is not drawn: drawing is most of the work of
+  // a fast replay. The labels and every other write come out the same.
+  std::optional<ImageCanvas> image;
+  if (!o.plotFile.empty()) image.emplace(o.plotWidth, o.plotHeight);
+  NullCanvas noPlot;
+  Canvas& canvas = image ? static_cast<Canvas&>(*image) : noPlot;
   ControlModel controls(canvas);
   SetUpControls(o, *state, controls);
 
@@ -114,7 +121,14 @@ int RunHeadless(int argc, char** argv) {
 
   controls.SetObserver({});
   std::fflush(stdout);
-  if (!o.plotFile.empty() && !canvas.SavePng(QString::fromLocal8Bit(o.plotFile.c_str()))) {
+  // The window says it with "Save Stream" unchecked in red; a run without a window must not end
+  // as a success when the recording it was asked for never existed.
+  if (exitCode == 0 && o.saveStream && !controls.Checked(Control::SaveStreamCheckBox)) {
+    Fail((std::filesystem::path(o.dir) / RecordingFileName).string() +
+         " could not be created: nothing was recorded");
+    exitCode = 1;
+  }
+  if (!o.plotFile.empty() && !image->SavePng(QString::fromLocal8Bit(o.plotFile.c_str()))) {
     Fail(o.plotFile + ": cannot write the plot image");
     if (exitCode == 0) exitCode = 1;
   }

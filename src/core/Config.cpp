@@ -37,9 +37,10 @@ std::string LoadConfig(AcquisitionState& s) {
   std::ifstream file;
   if (s.ExtHeaderRequested) {
     const std::filesystem::path path = s.WorkDir / ConfigFileName;
-    // A directory of that name opens on some systems but cannot be read: it counts as missing.
+    // Only a regular file is read. A directory of that name opens on some systems but cannot be
+    // read, and a FIFO would block the open until a writer came: both count as missing.
     std::error_code ignored;
-    if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
+    if (std::filesystem::is_regular_file(path, ignored)) file.open(path, std::ios::binary);
     s.ExtHeaderLoaded = file.is_open();  // a failed open is reported by the caller
   }
   if (!s.ExtHeaderLoaded) {

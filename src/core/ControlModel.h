@@ -20,6 +20,7 @@ class NullCanvas : public Canvas {
   void LineTo(int, int) override {}
   void FloodFill(int, int, Rgb) override {}
   void Repaint() override {}
+  bool Draws() const override { return false; }
 };
 
 // One write to a control. `text` holds the value of Text and Append, `colour` of Colour, `flag` of

@@ -36,24 +36,48 @@ BinaryFile::~BinaryFile() {
 bool BinaryFile::Create(const std::filesystem::path& path) {
   Abandon();
   path_ = path;
+  writeBehind_ = false;
+  pending_.clear();
   // Read access too: the start patch reads stream bytes back before it moves them.
   file_ = std::fopen(path.string().c_str(), "w+b");
   if (file_ == nullptr) return false;
-  // Unbuffered, as the device software's record files are: every Write reaches the system at
+  // Unbuffered, as the device software's record files are: every write reaches the system at
   // once, so a full disk fails the write that caused it and carries that write's error code.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
-void BinaryFile::Write(const std::uint8_t* data, std::size_t count) {
-  if (file_ == nullptr) ThrowIo(EBADF, path_, "write");
-  if (count == 0) return;
+void BinaryFile::WriteThrough(const std::uint8_t* data, std::size_t count) {
   errno = 0;
   if (std::fwrite(data, 1, count, file_) != count) ThrowIo(LastErrorOr(EIO), path_, "write");
 }
 
+void BinaryFile::Write(const std::uint8_t* data, std::size_t count) {
+  if (file_ == nullptr) ThrowIo(EBADF, path_, "write");
+  if (count == 0) return;
+  if (writeBehind_) {
+    pending_.insert(pending_.end(), data, data + count);
+  } else {
+    WriteThrough(data, count);
+  }
+}
+
+void BinaryFile::Sync() {
+  if (pending_.empty()) return;
+  if (file_ == nullptr) ThrowIo(EBADF, path_, "write");
+  // Whatever the system took is on disk; the rest is dropped with the error (the file is
+  // abandoned after it, and a retry would write past the part that failed). The buffer keeps its
+  // room for the next Feed.
+  errno = 0;
+  const bool complete = std::fwrite(pending_.data(), 1, pending_.size(), file_) == pending_.size();
+  const int code = LastErrorOr(EIO);
+  pending_.clear();
+  if (!complete) ThrowIo(code, path_, "write");
+}
+
 void BinaryFile::Seek(std::int64_t offset) {
   if (file_ == nullptr) ThrowIo(EBADF, path_, "seek");
+  Sync();
   errno = 0;
   if (offset < 0 || offset > std::numeric_limits<long>::max()) ThrowIo(EINVAL, path_, "seek");
   if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) ThrowIo(LastErrorOr(EIO), path_, "seek");
@@ -61,6 +85,7 @@ void BinaryFile::Seek(std::int64_t offset) {
 
 void BinaryFile::SeekEnd() {
   if (file_ == nullptr) ThrowIo(EBADF, path_, "seek");
+  Sync();
   errno = 0;
   if (std::fseek(file_, 0, SEEK_END) != 0) ThrowIo(LastErrorOr(EIO), path_, "seek");
 }
@@ -70,12 +95,13 @@ std::int64_t BinaryFile::Position() {
   errno = 0;
   const long position = std::ftell(file_);
   if (position < 0) ThrowIo(LastErrorOr(EIO), path_, "seek");
-  return position;
+  return position + static_cast<std::int64_t>(pending_.size());
 }
 
 void BinaryFile::Read(std::uint8_t* data, std::size_t count) {
   if (file_ == nullptr) ThrowIo(EBADF, path_, "read");
   if (count == 0) return;
+  Sync();
   errno = 0;
   const std::size_t got = std::fread(data, 1, count, file_);
   if (got == count) return;
@@ -88,6 +114,12 @@ void BinaryFile::Read(std::uint8_t* data, std::size_t count) {
 
 void BinaryFile::Close() {
   if (file_ == nullptr) ThrowIo(EBADF, path_, "close");
+  try {
+    Sync();
+  } catch (...) {
+    Abandon();  // released whatever the last write reported
+    throw;
+  }
   std::FILE* file = file_;
   file_ = nullptr;  // released whatever fclose reports
   errno = 0;
@@ -95,7 +127,11 @@ void BinaryFile::Close() {
 }
 
 void BinaryFile::Abandon() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) {
+    if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), file_);
+    std::fclose(file_);
+  }
+  pending_.clear();
   file_ = nullptr;
 }
 

@@ -147,6 +147,9 @@ void DrawTraces(AcquisitionState& s, Canvas& canvas) {
   const std::int64_t lastInstant =
       std::min<std::int64_t>(firstInstant + s.SampleRate - 1, SampleBufferCapacity / channels);
 
+  // A surface that keeps nothing needs only where the traces end (the next second goes on there).
+  const std::int64_t firstDrawn = canvas.Draws() ? firstInstant : std::max(firstInstant, lastInstant);
+
   int lastX = s.LastPlotX;
   canvas.SetPenColour(clBlack);
   for (int i = 1; i <= channels; ++i) {
@@ -155,7 +158,7 @@ void DrawTraces(AcquisitionState& s, Canvas& canvas) {
     const std::int32_t offset = s.ChannelOffset[i];
     int y = s.LastPlotY[i];
     canvas.MoveTo(s.LastPlotX, y);
-    for (std::int64_t n = firstInstant; n <= lastInstant; ++n) {
+    for (std::int64_t n = firstDrawn; n <= lastInstant; ++n) {
       const int x = static_cast<int>(Truncate(n * pixelsPerSample));
       const std::int64_t position = (n - 1) * channels + i - 1;
       const double d =

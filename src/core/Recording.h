@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +15,8 @@ void OpenRecordingFile(AcquisitionState& s);
 
 // Appends one received byte to StreamBuffer (which grows; nothing is ever cut).
 void AppendStreamByte(AcquisitionState& s, std::uint8_t byte);
+// Appends a run of received bytes at once.
+void AppendStreamBytes(AcquisitionState& s, const std::uint8_t* bytes, std::size_t count);
 // Takes the last byte out of StreamBuffer again (a pushed-back marker, a header or boot marker).
 void DropLastStreamByte(AcquisitionState& s);
 

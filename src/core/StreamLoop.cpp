@@ -50,6 +50,8 @@ void StreamLoop::Connect2Vorn() {
   if (s_.SaveShiftList) OpenShiftFile(s_);
   if (s_.SaveStream) {
     OpenRecordingFile(s_);
+    // The flushes of one Feed reach the system in one write, at the end of that Feed.
+    if (s_.SaveStream) s_.RecordingFile.SetWriteBehind(true);
     if (!s_.SaveStream) {  // streamdat.bin could not be created: monitoring goes on without it
       v_.SetChecked(Control::SaveStreamCheckBox, false);
       v_.SetColour(Control::SaveStreamCheckBox, clRed);
@@ -73,10 +75,21 @@ void StreamLoop::Feed(const std::uint8_t* data, std::size_t count) {
     queueHead_ = 0;
     const std::size_t taken = Run(data, data + count);
     if (step_ != Step::Ended) queue_.insert(queue_.end(), data + taken, data + count);
-    return;
+  } else {
+    queue_.insert(queue_.end(), data, data + count);
+    Process();
   }
-  queue_.insert(queue_.end(), data, data + count);
-  Process();
+  SyncRecording();
+}
+
+void StreamLoop::SyncRecording() {
+  if (!s_.RecordingFile.IsOpen()) return;
+  try {
+    s_.RecordingFile.Sync();
+  } catch (...) {
+    step_ = Step::Ended;  // an I/O error ends the loop, as it does inside a run
+    throw;
+  }
 }
 
 void StreamLoop::Process() {
@@ -163,6 +176,7 @@ void StreamLoop::Resume() {
   pauseMs_ = 0;
   step_ = Step::PassTop;
   if (InputCount() > 0 || s_.StopRequested) Process();
+  SyncRecording();
 }
 
 // --- Connecting and the top of a pass ----------------------------------------------------------
@@ -253,8 +267,7 @@ bool StreamLoop::DataPayload() {
   std::copy(from, to, s_.BlockPayload.begin() + s_.BlockPos);
   s_.BlockPos += static_cast<std::int32_t>(count);
   s_.BlockByte = to[-1];
-  if (s_.SaveStream)
-    for (const std::uint8_t* b = from; b < to; ++b) AppendStreamByte(s_, *b);
+  if (s_.SaveStream) AppendStreamBytes(s_, from, count);
   next_ = to;
 
   if (endedByMarker) {

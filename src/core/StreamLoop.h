@@ -78,6 +78,8 @@ class StreamLoop {
   bool BootSkip();
 
   bool WaitFor(std::size_t n);
+  // Hands the recording's write-behind bytes to the system (once per Feed and Resume).
+  void SyncRecording();
   void BeginBlock();
   void StartBootLine();
   void EndDataBlock(bool endedByMarker);

@@ -85,6 +85,8 @@ class Canvas {
   virtual void FloodFill(int x, int y, Rgb border) = 0;
   // Show what was drawn (the window repaints the image).
   virtual void Repaint() = 0;
+  // False for a surface that keeps nothing: the plot then works out only where the traces end.
+  virtual bool Draws() const { return true; }
 };
 
 // Texts are 8-bit (one char per byte, Latin-1 when shown).

@@ -110,8 +110,22 @@ void ImageCanvas::LineTo(int x, int y) {
   }
 }
 
-// Scanline fill with an explicit stack of seeds and a visited map (the fill colour, white, is not
-// the border, so already white pixels belong to the region and must not be revisited).
+namespace {
+
+constexpr QRgb kFilled = kWhite & kRgbMask;  // white with the alpha byte cleared: filled already
+
+// A pixel the fill may take: not filled yet and not of the border colour.
+bool Open(QRgb p, QRgb stop) {
+  return p != kFilled && (p & kRgbMask) != stop;
+}
+
+}  // namespace
+
+// Span fill (Smith's scan-and-fill): each stacked span is a run of a row to look at, with the
+// direction it came from; a row is filled while it is scanned, so every pixel is looked at about
+// twice. The fill colour, white, is not the border, so pixels that are white already belong to
+// the region and must not be taken again: a filled pixel is marked by clearing its alpha byte
+// (RGB32 keeps it at 0xFF and no drawing clears it), and one pass at the end sets it back.
 void ImageCanvas::FloodFill(int x, int y, Rgb border) {
   const int w = image_.width(), h = image_.height();
   if (x < 0 || y < 0 || x >= w || y >= h) return;
@@ -119,34 +133,34 @@ void ImageCanvas::FloodFill(int x, int y, Rgb border) {
   uchar* bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
   auto row = [&](int yy) { return reinterpret_cast<QRgb*>(bits + yy * stride); };
-  auto open = [&](int xx, int yy, const std::vector<std::uint8_t>& seen) {
-    return !seen[static_cast<std::size_t>(yy) * w + xx] && (row(yy)[xx] & kRgbMask) != stop;
-  };
-  std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
-  if (!open(x, y, seen)) return;
+  if (!Open(row(y)[x], stop)) return;
 
-  std::vector<std::pair<int, int>> seeds{{x, y}};
-  while (!seeds.empty()) {
-    auto [sx, sy] = seeds.back();
-    seeds.pop_back();
-    if (!open(sx, sy, seen)) continue;
-    int left = sx, right = sx;
-    while (left > 0 && open(left - 1, sy, seen)) --left;
-    while (right < w - 1 && open(right + 1, sy, seen)) ++right;
+  struct Span {
+    int x1, x2, y, dy;
+  };
+  std::vector<Span> spans{{x, x, y, 1}, {x, x, y - 1, -1}};
+  while (!spans.empty()) {
+    auto [x1, x2, sy, dy] = spans.back();
+    spans.pop_back();
+    if (sy < 0 || sy >= h) continue;
     QRgb* line = row(sy);
-    for (int xx = left; xx <= right; ++xx) {
-      line[xx] = kWhite;
-      seen[static_cast<std::size_t>(sy) * w + xx] = 1;
+    int left = x1;
+    if (Open(line[left], stop)) {
+      while (left > 0 && Open(line[left - 1], stop)) line[--left] = kFilled;
+      if (left < x1) spans.push_back({left, x1 - 1, sy - dy, -dy});
     }
-    for (int ny : {sy - 1, sy + 1}) {
-      if (ny < 0 || ny >= h) continue;
-      bool inRun = false;
-      for (int xx = left; xx <= right; ++xx) {
-        const bool o = open(xx, ny, seen);
-        if (o && !inRun) seeds.emplace_back(xx, ny);
-        inRun = o;
-      }
+    while (x1 <= x2) {
+      while (x1 < w && Open(line[x1], stop)) line[x1++] = kFilled;
+      if (x1 > left) spans.push_back({left, x1 - 1, sy + dy, dy});
+      if (x1 - 1 > x2) spans.push_back({x2 + 1, x1 - 1, sy - dy, -dy});
+      ++x1;
+      while (x1 <= x2 && !Open(line[x1], stop)) ++x1;
+      left = x1;
     }
+  }
+  for (int yy = 0; yy < h; ++yy) {
+    QRgb* line = row(yy);
+    for (int xx = 0; xx < w; ++xx) line[xx] |= ~kRgbMask;
   }
 }
 

@@ -77,6 +77,48 @@ TEST(BinaryFile, WriteToAFullDiskCarriesEnospc) {
   file.Abandon();
 }
 
+// Write-behind: nothing reaches the system before Sync (or a seek or close), the position counts
+// the waiting bytes, and the error of a full disk comes at the Sync.
+TEST(BinaryFile, WriteBehindHandsTheBytesOverAtSync) {
+  TempDir dir;
+  const auto path = dir.path() / "rec.bin";
+  BinaryFile file;
+  ASSERT_TRUE(file.Create(path));
+  file.SetWriteBehind(true);
+  const std::uint8_t bytes[] = {0xF0, 'a', 'b', 0x80, 0x01};
+  file.Write(bytes, 3);
+  EXPECT_EQ(file.Position(), 3);
+  EXPECT_TRUE(ReadAll(path).empty());
+  file.Sync();
+  EXPECT_EQ(ReadAll(path), Bytes(bytes, bytes + 3));
+  file.Write(bytes + 3, 2);
+  EXPECT_EQ(file.Position(), 5);
+  file.Seek(0);  // a seek hands the waiting bytes over first
+  EXPECT_EQ(ReadAll(path), Bytes(bytes, bytes + 5));
+  file.Close();
+
+  BinaryFile full;
+  ASSERT_TRUE(full.Create("/dev/full"));
+  full.SetWriteBehind(true);
+  full.Write(bytes, 5);
+  ExpectIoError([&] { full.Sync(); }, ENOSPC, "/dev/full");
+  full.Abandon();
+}
+
+// A failure of another file releases the recording without checks; the bytes waiting for their
+// write are still handed to the system, not lost.
+TEST(BinaryFile, AbandonStillWritesTheWaitingBytes) {
+  TempDir dir;
+  const auto path = dir.path() / "rec.bin";
+  BinaryFile file;
+  ASSERT_TRUE(file.Create(path));
+  file.SetWriteBehind(true);
+  const std::uint8_t bytes[] = {0xF0, 'h', 0x9F, 0x01, 0x02};
+  file.Write(bytes, sizeof bytes);
+  file.Abandon();
+  EXPECT_EQ(ReadAll(path), Bytes(bytes, bytes + sizeof bytes));
+}
+
 TEST(BinaryFile, ReadPastTheEndIsAnError) {
   TempDir dir;
   BinaryFile file;

@@ -80,4 +80,20 @@ inline DeviceStream BuildDeviceStream(int seconds, int sampleRate = 100, bool wi
   return d;
 }
 
+// A stream from elsewhere (velmont-sim --out, a stream with faults put in): its first header block
+// gives the header record and where the recorded bytes begin.
+inline DeviceStream SplitAtHeader(Bytes bytes) {
+  DeviceStream d;
+  d.bytes = std::move(bytes);
+  std::size_t at = 0;
+  while (at < d.bytes.size() && d.bytes[at] != 0xF0) ++at;
+  std::size_t end = at + 1;
+  while (end < d.bytes.size() && d.bytes[end] < 0x80) ++end;
+  if (at < d.bytes.size())
+    d.headerText.assign(d.bytes.begin() + static_cast<long>(at) + 1,
+                        d.bytes.begin() + static_cast<long>(end));
+  d.bodyOffset = end;
+  return d;
+}
+
 }  // namespace velmont::e2e

@@ -14,11 +14,9 @@
 
 namespace velmont::e2e {
 
-inline void ExpectRecordingOf(const DeviceStream& d, const std::map<std::string, Bytes>& files) {
-  // MMDDhhmm.NNN of the first GPS block (24 June, 13:45) and DEV_NO=123.
-  ASSERT_TRUE(files.count("06241345.123")) << "the recording was not renamed";
-  EXPECT_FALSE(files.count("streamdat.bin"));
-  const Bytes& rec = files.at("06241345.123");
+// The layout of a finished recording of `d` whose device header came first: 0xF0 and the header,
+// every byte after the header block in arrival order, the end stamp (0xE0 + 55) and 0xEF.
+inline void ExpectRecordingHoldsStream(const DeviceStream& d, const Bytes& rec) {
   const std::size_t h = d.headerText.size();
   const std::size_t body = d.bytes.size() - d.bodyOffset;
   ASSERT_EQ(rec.size(), 1 + h + body + 56 + 1);
@@ -29,6 +27,13 @@ inline void ExpectRecordingOf(const DeviceStream& d, const std::map<std::string,
       << "the stream bytes after the header are not recorded whole and in order";
   EXPECT_EQ(rec[1 + h + body], 0xE0);
   EXPECT_EQ(rec.back(), 0xEF);
+}
+
+inline void ExpectRecordingOf(const DeviceStream& d, const std::map<std::string, Bytes>& files) {
+  // MMDDhhmm.NNN of the first GPS block (24 June, 13:45) and DEV_NO=123.
+  ASSERT_TRUE(files.count("06241345.123")) << "the recording was not renamed";
+  EXPECT_FALSE(files.count("streamdat.bin"));
+  ExpectRecordingHoldsStream(d, files.at("06241345.123"));
 
   ASSERT_TRUE(files.count("error.csv"));
   const std::string errors(files.at("error.csv").begin(), files.at("error.csv").end());
