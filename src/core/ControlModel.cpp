@@ -72,8 +72,13 @@ std::string ValueText(const ViewEvent& e, bool quoteStrings) {
       AppendJsonString(s, e.text);
       return s;
     }
-    case ViewEvent::Kind::Colour:
-      return quoteStrings ? "\"" + ColourText(e.colour) + "\"" : ColourText(e.colour);
+    case ViewEvent::Kind::Colour: {
+      if (!quoteStrings) return ColourText(e.colour);
+      std::string s = "\"";
+      s += ColourText(e.colour);
+      s += '"';
+      return s;
+    }
     case ViewEvent::Kind::Checked:
     case ViewEvent::Kind::Enabled:
     case ViewEvent::Kind::Visible:
