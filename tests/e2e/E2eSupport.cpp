@@ -35,6 +35,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+ReplayDirs::ReplayDirs(const Bytes& bytes)
+    : run(tmp.Path() / "run"), ref(tmp.Path() / "ref"), stream(tmp.Path() / "stream.bin") {
+  std::filesystem::create_directories(run);
+  std::filesystem::create_directories(ref);
+  WriteFile(stream, bytes);
+}
+
 std::map<std::string, Bytes> ReadDirectory(const std::filesystem::path& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -23,6 +23,14 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A replay run's directories: run/ for the monitor, ref/ for the reference engine, and the stream
+// written to stream.bin, all inside one temporary directory.
+struct ReplayDirs {
+  explicit ReplayDirs(const Bytes& stream);
+  TempDir tmp;
+  std::filesystem::path run, ref, stream;
+};
+
 // Every regular file of a directory: name -> contents.
 std::map<std::string, Bytes> ReadDirectory(const std::filesystem::path& dir);
 std::string ReadText(const std::filesystem::path& file);

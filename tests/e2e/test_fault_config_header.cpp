@@ -98,12 +98,9 @@ TEST_P(FaultHeaderValues, AreLimitedOrKeptAndEveryByteIsRecorded) {
   d.bodyOffset = headerAt + c.header.size();
   d.headerText = c.header;
 
-  TempDir tmp;
-  const auto run = tmp.Path() / "run", ref = tmp.Path() / "ref";
-  std::filesystem::create_directories(run);
-  std::filesystem::create_directories(ref);
-  const auto streamFile = tmp.Path() / "stream.bin";
-  WriteFile(streamFile, d.bytes);
+  const ReplayDirs dirs(d.bytes);
+  const TempDir& tmp = dirs.tmp;
+  const auto &run = dirs.run, &ref = dirs.ref, &streamFile = dirs.stream;
   Child monitor(HeadlessArgs(streamFile.string(), run), tmp.Path());
   ASSERT_EQ(monitor.Wait(), 0) << monitor.Stderr();
   EXPECT_EQ(monitor.Stderr(), "");

@@ -48,12 +48,9 @@ TEST(FaultFiles, AFullDiskEndsTheRunWithEveryByteUpToTheLimitWritten) {
   // writes of the second screen's last second.
   const DeviceStream d = BuildDeviceStream(30, 1000, true);
   constexpr rlim_t kLimit = 150000;
-  TempDir tmp;
-  const auto run = tmp.Path() / "run", ref = tmp.Path() / "ref";
-  std::filesystem::create_directories(run);
-  std::filesystem::create_directories(ref);
-  const auto streamFile = tmp.Path() / "stream.bin";
-  WriteFile(streamFile, d.bytes);
+  const ReplayDirs dirs(d.bytes);
+  const TempDir& tmp = dirs.tmp;
+  const auto &run = dirs.run, &ref = dirs.ref, &streamFile = dirs.stream;
 
   auto monitor = SpawnWithFileSizeLimit(HeadlessArgs(streamFile.string(), run), tmp.Path(), kLimit);
   EXPECT_EQ(monitor->Wait(), 1) << monitor->Stderr();

@@ -23,12 +23,9 @@ class HeadlessReplay : public ::testing::TestWithParam<Input> {};
 
 TEST_P(HeadlessReplay, EndOfInputStopsWithTheRecordingOfTheWholeStream) {
   const DeviceStream d = BuildDeviceStream(10);
-  TempDir tmp;
-  const auto run = tmp.Path() / "run", ref = tmp.Path() / "ref";
-  std::filesystem::create_directories(run);
-  std::filesystem::create_directories(ref);
-  const auto streamFile = tmp.Path() / "stream.bin";
-  WriteFile(streamFile, d.bytes);
+  const ReplayDirs dirs(d.bytes);
+  const TempDir& tmp = dirs.tmp;
+  const auto &run = dirs.run, &ref = dirs.ref, &streamFile = dirs.stream;
 
   int status = -1;
   std::string out, err;
