@@ -23,7 +23,7 @@ struct AcquisitionState {
   std::int32_t ChannelCount = 3;
   std::int32_t Gain = 16;
   std::int32_t SampleRate = 100;
-  std::int32_t BaudRate = 460800;  // the port's custom bit rate, from BaudComboBox
+  std::int32_t BaudRate = 460800;       // the port's custom bit rate, from BaudComboBox
   std::filesystem::path WorkDir = ".";  // where the recording and the lists are written, config.txt read
 
   // --- Start/stop ------------------------------------------------------------------------------
@@ -72,9 +72,9 @@ struct AcquisitionState {
   std::int32_t StreamBufferLength = 0;
   bool GpsPlaceholderWritten = false;
   std::array<std::uint8_t, GpsBlockLength> GpsBlockImage{};
-  bool RecordingHasWrite = false;        // the recording file had a write since it was created
-  bool HeaderWrittenSinceInit = false;   // the header block went in front of a write since InitStart
-  std::int64_t HeaderFileOffset = 0;     // file offset of the current header block's 0xF0
+  bool RecordingHasWrite = false;       // the recording file had a write since it was created
+  bool HeaderWrittenSinceInit = false;  // the header block went in front of a write since InitStart
+  std::int64_t HeaderFileOffset = 0;    // file offset of the current header block's 0xF0
 
   // --- GPS blocks ------------------------------------------------------------------------------
   std::string GpsText;
@@ -86,8 +86,8 @@ struct AcquisitionState {
   bool GpsBlockError = false;
   bool GpsSeen = false;
   bool FirstGpsPending = true;
-  std::string FirstGpsSecondsOfDay, FirstGpsHour, FirstGpsMinute, FirstGpsSecond, FirstGpsDay,
-      FirstGpsMonth, FirstGpsYear;
+  std::string FirstGpsSecondsOfDay, FirstGpsHour, FirstGpsMinute, FirstGpsSecond, FirstGpsDay, FirstGpsMonth,
+      FirstGpsYear;
   std::string FirstGpsText;
   std::int32_t BlocksSinceGpsDecode = 0;
   std::int32_t BlocksSinceGpsBlock = 0;

@@ -13,6 +13,8 @@ inline std::int64_t RoundHalfEven(long double v) {
 }
 
 // Truncation toward zero.
-inline std::int64_t Truncate(long double v) { return static_cast<std::int64_t>(v); }
+inline std::int64_t Truncate(long double v) {
+  return static_cast<std::int64_t>(v);
+}
 
 }  // namespace velmont

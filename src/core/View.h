@@ -40,11 +40,26 @@ enum class Control {
   spsErrorLabel,
   SecErrorLabel,
   NoiseGroupBox,
-  Noise1Label, Noise2Label, Noise3Label, Noise4Label, Noise5Label, Noise6Label,
+  Noise1Label,
+  Noise2Label,
+  Noise3Label,
+  Noise4Label,
+  Noise5Label,
+  Noise6Label,
   AmplitudeGroupBox,
-  Volt1Label, Volt2Label, Volt3Label, Volt4Label, Volt5Label, Volt6Label,
+  Volt1Label,
+  Volt2Label,
+  Volt3Label,
+  Volt4Label,
+  Volt5Label,
+  Volt6Label,
   OffsetGroupBox,
-  Offset1Label, Offset2Label, Offset3Label, Offset4Label, Offset5Label, Offset6Label,
+  Offset1Label,
+  Offset2Label,
+  Offset3Label,
+  Offset4Label,
+  Offset5Label,
+  Offset6Label,
   ZoomInPanel,
   ZoomOutPanel,
   IncAmpPanel,
@@ -94,7 +109,7 @@ class View {
  public:
   virtual ~View() = default;
   virtual void SetText(Control c, const std::string& text) = 0;  // caption or text
-  virtual void SetColour(Control c, Rgb colour) = 0;              // background colour
+  virtual void SetColour(Control c, Rgb colour) = 0;             // background colour
   virtual void SetChecked(Control c, bool checked) = 0;
   virtual void SetEnabled(Control c, bool enabled) = 0;
   virtual void AppendLine(Control memo, const std::string& line) = 0;  // BootMemo

@@ -50,8 +50,9 @@ struct SimConfig {
   std::uint64_t seed = 1;
   bool bootText = true;
   bool header = true;
-  int gpsAfterSeconds = 0;   // no GPS fix (no GPS and shift blocks) during the first N seconds
-  int temperatureEvery = 0;  // the first GPS block and every N-th after it carry the temperature sentence; 0 = never
+  int gpsAfterSeconds = 0;  // no GPS fix (no GPS and shift blocks) during the first N seconds
+  int temperatureEvery =
+      0;  // the first GPS block and every N-th after it carry the temperature sentence; 0 = never
   double temperatureCelsius = 23.5;
   int shiftStartTicks = 2000;  // first time-shift value, ticks of 1/409600 s
   double shiftDriftTicksPerSecond = 0.25;

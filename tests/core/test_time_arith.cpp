@@ -173,10 +173,18 @@ TEST(CalcDayOfYear, LeapAndCommonYears) {
   const struct {
     std::uint16_t day, month, year, n;
   } cases[] = {
-      {1, 1, 11, 1},     {1, 3, 11, 60},    {1, 3, 12, 61},   {29, 2, 12, 60},  {31, 12, 11, 365},
-      {31, 12, 12, 366}, {11, 11, 11, 315}, {5, 13, 11, 365}, {5, 13, 12, 366},  // month 13: 12 x 30 + day
-                                                                                 // (+1)
-      {1, 1, 0, 1},      {1, 3, 0, 61},  // year 00 is a leap year: no century rule
+      {1, 1, 11, 1},
+      {1, 3, 11, 60},
+      {1, 3, 12, 61},
+      {29, 2, 12, 60},
+      {31, 12, 11, 365},
+      {31, 12, 12, 366},
+      {11, 11, 11, 315},
+      {5, 13, 11, 365},
+      {5, 13, 12, 366},  // month 13: 12 x 30 + day
+                         // (+1)
+      {1, 1, 0, 1},
+      {1, 3, 0, 61},  // year 00 is a leap year: no century rule
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CalcDayOfYear(c.day, c.month, c.year), c.n) << c.day << "." << c.month << "." << c.year;
