@@ -22,6 +22,7 @@
 #include "FuzzInput.h"
 #include "HighPass.h"
 #include "LoopInvariants.h"
+#include "Recording.h"
 #include "StreamLoop.h"
 
 namespace {
@@ -163,13 +164,19 @@ Outcome Run(const FuzzInput& in, bool split) {
     StopAcquisition(s, view);
     loop.Finish();
   } catch (const IoError& error) {
+    // As the driver does: the loop has ended, every file is released without further checks.
     out.ioError = error.what();
+    AbandonFiles(s);
   }
   if (!loop.Ended()) InvariantBroken("the loop ended at the stop", static_cast<long long>(loop.CurrentStep()));
   out.files = ReadWorkDir();
   out.plotDigest = canvas.Digest();
   out.plotCalls = canvas.Calls();
   return out;
+}
+
+bool IsShortStartPatchRead(const std::string& error) {
+  return error.find("read failed") != std::string::npos && error.find("end of file after") != std::string::npos;
 }
 
 void ReportDifference(const Outcome& whole, const Outcome& split) {
@@ -209,8 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReportDifference(whole, split);
     std::abort();
   }
-  if (!whole.ioError.empty()) {
-    // The working directory is the harness's own: no write may fail there.
+  // The working directory is the harness's own: no write may fail there. The one I/O error a
+  // stream can cause is the start patch's read of more stream bytes than the recording holds
+  // (damaged blocks before the first GPS block), which ends the acquisition as an I/O error does.
+  if (!whole.ioError.empty() && !IsShortStartPatchRead(whole.ioError)) {
     std::fprintf(stderr, "I/O error: %s\n", whole.ioError.c_str());
     std::abort();
   }
