@@ -58,29 +58,34 @@ void CheckLoopInvariants(const AcquisitionState& s, const View& v, const StreamL
           "sample buffers keep their capacity", static_cast<long long>(s.SampleBuffer.size()));
   Require(s.SampleWritePos >= 0 && s.SampleWritePos <= SampleBufferCapacity, "SampleWritePos within capacity",
           s.SampleWritePos);
-  Require(s.SampleWritePos % s.ChannelCount == 0, "SampleWritePos a multiple of ChannelCount", s.SampleWritePos);
-  Require(s.StreamBufferLength >= 0 && static_cast<std::size_t>(s.StreamBufferLength) <= s.StreamBuffer.size(),
-          "StreamBufferLength within StreamBuffer", s.StreamBufferLength);
+  Require(s.SampleWritePos % s.ChannelCount == 0, "SampleWritePos a multiple of ChannelCount",
+          s.SampleWritePos);
+  Require(
+      s.StreamBufferLength >= 0 && static_cast<std::size_t>(s.StreamBufferLength) <= s.StreamBuffer.size(),
+      "StreamBufferLength within StreamBuffer", s.StreamBufferLength);
   Require(s.MoveByteCount >= 0 && static_cast<std::size_t>(s.MoveByteCount) <= s.MoveBuffer.size(),
           "MoveByteCount within MoveBuffer", s.MoveByteCount);
-  Require(s.HeaderLength >= 0 && s.HeaderLength <= HeaderCapacity, "HeaderLength within 0..512", s.HeaderLength);
+  Require(s.HeaderLength >= 0 && s.HeaderLength <= HeaderCapacity, "HeaderLength within 0..512",
+          s.HeaderLength);
   Require(s.BlockPos >= 1 && static_cast<std::size_t>(s.BlockPos) <= s.BlockPayload.size(),
           "BlockPos within BlockPayload", s.BlockPos);
   Require(s.GpsBlockPos >= 1 && s.GpsBlockPos <= GpsBlockLength + 1, "GpsBlockPos within the GPS block",
           s.GpsBlockPos);
-  Require(s.GpsText.size() <= GpsBlockLength, "GpsText at most 76 characters", static_cast<long long>(s.GpsText.size()));
+  Require(s.GpsText.size() <= GpsBlockLength, "GpsText at most 76 characters",
+          static_cast<long long>(s.GpsText.size()));
   Require(s.BootLinePos >= 1 && s.BootLinePos <= BootLineLimit + 1, "BootLinePos within the boot line",
           s.BootLinePos);
-  Require(s.BootLine.size() <= BootLineLimit, "BootLine at most 255 bytes", static_cast<long long>(s.BootLine.size()));
+  Require(s.BootLine.size() <= BootLineLimit, "BootLine at most 255 bytes",
+          static_cast<long long>(s.BootLine.size()));
   Require(s.ConfigLineCount >= 0 && s.ConfigLineCount <= ConfigLineCapacity &&
               static_cast<std::size_t>(s.ConfigLineCount) == s.ConfigLines.size(),
           "ConfigLineCount within 20 and equal to the lines kept", s.ConfigLineCount);
 
   // The screen: a second is plotted as soon as it is complete; a set-up screen fits the buffer.
-  Require(s.SecondSampleCount >= 0 && s.SecondSampleCount < s.SampleRate, "SecondSampleCount below SampleRate",
-          s.SecondSampleCount);
-  Require(s.ScreenSecond >= 0 && s.ScreenSecond < std::max(s.ScreenSeconds, 1), "ScreenSecond within the screen",
-          s.ScreenSecond);
+  Require(s.SecondSampleCount >= 0 && s.SecondSampleCount < s.SampleRate,
+          "SecondSampleCount below SampleRate", s.SecondSampleCount);
+  Require(s.ScreenSecond >= 0 && s.ScreenSecond < std::max(s.ScreenSeconds, 1),
+          "ScreenSecond within the screen", s.ScreenSecond);
   if (!s.NewScreen) {
     Require(s.ScreenSeconds >= 1, "ScreenSeconds at least 1", s.ScreenSeconds);
     Require(static_cast<long long>(s.ScreenSeconds) * s.SampleRate * s.ChannelCount <= SampleBufferCapacity,
@@ -90,7 +95,8 @@ void CheckLoopInvariants(const AcquisitionState& s, const View& v, const StreamL
   // Counts: never negative, shown as kept, bounded by the data blocks fed, and only growing
   // between two header blocks.
   Require(s.GoodBlockCount >= 0 && s.BlockErrorCount >= 0 && s.SpsErrorCount >= 0 && s.SecErrorCount >= 0,
-          "counts not negative", std::min({s.GoodBlockCount, s.BlockErrorCount, s.SpsErrorCount, s.SecErrorCount}));
+          "counts not negative",
+          std::min({s.GoodBlockCount, s.BlockErrorCount, s.SpsErrorCount, s.SecErrorCount}));
   RequireLabel(v, Control::BlockErrorLabel, s.BlockErrorCount, "BlockErrorLabel shows BlockErrorCount");
   RequireLabel(v, Control::SecErrorLabel, s.SecErrorCount, "SecErrorLabel shows SecErrorCount");
   RequireLabel(v, Control::spsErrorLabel, s.SpsErrorCount, "spsErrorLabel shows SpsErrorCount");

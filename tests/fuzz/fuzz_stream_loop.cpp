@@ -49,7 +49,8 @@ class DigestCanvas : public Canvas {
 
  private:
   void Add(char kind, int a, int b) {
-    for (std::uint64_t part : {std::uint64_t(kind), std::uint64_t(std::uint32_t(a)), std::uint64_t(std::uint32_t(b))})
+    for (std::uint64_t part :
+         {std::uint64_t(kind), std::uint64_t(std::uint32_t(a)), std::uint64_t(std::uint32_t(b))})
       digest_ = (digest_ ^ part) * 1099511628211ull;
     ++calls_;
   }
@@ -71,7 +72,10 @@ const fs::path& WorkDir() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("velmont-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(d);
-    std::atexit([] { std::error_code ignored; fs::remove_all(WorkDir(), ignored); });
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(WorkDir(), ignored);
+    });
     return d;
   }();
   return dir;
@@ -168,7 +172,8 @@ Outcome Run(const FuzzInput& in, bool split) {
     out.ioError = error.what();
     AbandonFiles(s);
   }
-  if (!loop.Ended()) InvariantBroken("the loop ended at the stop", static_cast<long long>(loop.CurrentStep()));
+  if (!loop.Ended())
+    InvariantBroken("the loop ended at the stop", static_cast<long long>(loop.CurrentStep()));
   out.files = ReadWorkDir();
   out.plotDigest = canvas.Digest();
   out.plotCalls = canvas.Calls();
@@ -176,7 +181,8 @@ Outcome Run(const FuzzInput& in, bool split) {
 }
 
 bool IsShortStartPatchRead(const std::string& error) {
-  return error.find("read failed") != std::string::npos && error.find("end of file after") != std::string::npos;
+  return error.find("read failed") != std::string::npos &&
+         error.find("end of file after") != std::string::npos;
 }
 
 void ReportDifference(const Outcome& whole, const Outcome& split) {
@@ -194,7 +200,8 @@ void ReportDifference(const Outcome& whole, const Outcome& split) {
       if (it == split.files.end())
         std::fprintf(stderr, "  %s only fed whole\n", name.c_str());
       else if (it->second != bytes)
-        std::fprintf(stderr, "  %s differs (%zu and %zu bytes)\n", name.c_str(), bytes.size(), it->second.size());
+        std::fprintf(stderr, "  %s differs (%zu and %zu bytes)\n", name.c_str(), bytes.size(),
+                     it->second.size());
     }
     for (const auto& [name, bytes] : split.files)
       if (!whole.files.count(name)) std::fprintf(stderr, "  %s only fed in chunks\n", name.c_str());

@@ -47,9 +47,10 @@ int RateIndex(int rate) {
 // The four option bytes and config.txt in front of the stream.
 Bytes Input(std::uint8_t flags, int channels, int rate, std::uint8_t chunking, const Bytes& stream,
             std::string_view config = {}, bool narrow = false, int pauseChunks = 0) {
-  Bytes in = {flags,
-              static_cast<std::uint8_t>((channels - 1) + 6 * RateIndex(rate) + (narrow ? 24 : 0) + 48 * pauseChunks),
-              chunking, static_cast<std::uint8_t>(config.size())};
+  Bytes in = {
+      flags,
+      static_cast<std::uint8_t>((channels - 1) + 6 * RateIndex(rate) + (narrow ? 24 : 0) + 48 * pauseChunks),
+      chunking, static_cast<std::uint8_t>(config.size())};
   in.insert(in.end(), config.begin(), config.end());
   in.insert(in.end(), stream.begin(), stream.end());
   return in;
@@ -109,8 +110,8 @@ std::string GpsChars(std::string_view hhmmss, std::string_view sats) {
 }
 
 void Write(const std::filesystem::path& dir, const std::string& name, const Bytes& input) {
-  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
-                                                     static_cast<std::streamsize>(input.size()));
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
 }
 
 void WriteSimulated(const std::filesystem::path& dir) {
@@ -137,7 +138,8 @@ void WriteSimulated(const std::filesystem::path& dir) {
   late.temperatureEvery = 1;
   Write(dir, "sim-gps-after", Input(SaveAll | AutoScale, 2, 25, 0x0C, Simulate(late, 3)));
   // Not recording: GPS blocks are read as 70 characters.
-  Write(dir, "sim-not-recording", Input(SaveErrors | KeepOffset, 4, 25, 0x15, Simulate(Config(4, 25), 2), {}, true));
+  Write(dir, "sim-not-recording",
+        Input(SaveErrors | KeepOffset, 4, 25, 0x15, Simulate(Config(4, 25), 2), {}, true));
 
   // One file per fault, struck in the second second.
   const std::pair<FaultKind, const char*> faults[] = {
@@ -151,18 +153,20 @@ void WriteSimulated(const std::filesystem::path& dir) {
     SimConfig c = Config(k % 3 + 1, 25);
     c.faults.push_back({kind, 0.0, 1});
     Write(dir, std::string("sim-fault-") + name,
-          Input(SaveAll, k % 3 + 1, 25, static_cast<std::uint8_t>(0x08 * k + k % 8), Simulate(c, 3), {}, false,
-                kind == FaultKind::MidHeader ? 3 : 0));
+          Input(SaveAll, k % 3 + 1, 25, static_cast<std::uint8_t>(0x08 * k + k % 8), Simulate(c, 3), {},
+                false, kind == FaultKind::MidHeader ? 3 : 0));
     ++k;
   }
   // Random faults of every kind at once.
   SimConfig noisy = Config(3, 100);
-  for (FaultKind kind : {FaultKind::ShortBlock, FaultKind::LongBlock, FaultKind::DropBlock, FaultKind::Garbage})
+  for (FaultKind kind :
+       {FaultKind::ShortBlock, FaultKind::LongBlock, FaultKind::DropBlock, FaultKind::Garbage})
     noisy.faults.push_back({kind, 0.02, std::nullopt});
   Write(dir, "sim-faults-random", Input(SaveAll, 3, 100, 0x5E, Simulate(noisy, 2)));
 
   // config.txt read at START, then a stream without header.
-  const std::string config = "* ext header\r\nHALD_V=V1.0;\r\nDEV_NO=042\r\nCH_NUM=2\r\nS_RATE=25\r\nP_AMPL=4\r\n";
+  const std::string config =
+      "* ext header\r\nHALD_V=V1.0;\r\nDEV_NO=042\r\nCH_NUM=2\r\nS_RATE=25\r\nP_AMPL=4\r\n";
   SimConfig headerless = Config(2, 25);
   headerless.header = false;
   Write(dir, "sim-config-txt", Input(SaveAll | ExtHeader, 3, 100, 0x13, Simulate(headerless, 2), config));
@@ -193,10 +197,12 @@ void WriteFraming(const std::filesystem::path& dir) {
       {"gps-recorded-short", Hex("A0") + Text(gps.substr(0, 60)) + Hex("80") + p12 + Hex("80")},
       {"gps-not-recorded", Hex("A0") + Text(gps) + Hex("80") + p12 + Hex("80"), SaveErrors},
       {"time-shift", Hex("B0 01 02 80") + p12 + Hex("80")},
-      {"header-pairs", Hex("80") + p12 + Hex("F0") + Text("HALD_V=V1.2;DEV_NO=123;E_NAME") + Hex("80") + p12 + Hex("80")},
+      {"header-pairs",
+       Hex("80") + p12 + Hex("F0") + Text("HALD_V=V1.2;DEV_NO=123;E_NAME") + Hex("80") + p12 + Hex("80")},
       {"header-changes-channels", Hex("F0") + Text("CH_NUM=2;") + Hex("80") + Payload(8) + Hex("80")},
       {"header-cut-at-512", Hex("F0") + Text(header600) + Hex("80") + p12 + Hex("80")},
-      {"boot-text", Hex("F8") + Text("xReady\r\n") + Hex("F8") + Text("xGo\r\n") + Hex("80") + p12 + Hex("80")},
+      {"boot-text",
+       Hex("F8") + Text("xReady\r\n") + Hex("F8") + Text("xGo\r\n") + Hex("80") + p12 + Hex("80")},
       {"boot-line-at-255", Hex("F8") + Text(std::string(254, 'a') + "bcd") + Hex("80") + p12 + Hex("80")},
       {"stop-in-data", Hex("80") + p12 + Hex("80") + Payload(5)},
       {"stop-in-gps-recorded", Hex("80") + p12 + Hex("A0") + Text(gps.substr(0, 30))},
@@ -206,7 +212,9 @@ void WriteFraming(const std::filesystem::path& dir) {
       {"stop-in-boot-skip", Hex("F8") + Text("xGo\r\n")},
   };
   int k = 0;
-  for (const Case& c : cases) Write(dir, std::string("framing-") + c.name, Input(c.flags, 3, c.rate, static_cast<std::uint8_t>(9 * k++), c.stream));
+  for (const Case& c : cases)
+    Write(dir, std::string("framing-") + c.name,
+          Input(c.flags, 3, c.rate, static_cast<std::uint8_t>(9 * k++), c.stream));
 }
 
 }  // namespace
