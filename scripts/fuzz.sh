@@ -35,7 +35,7 @@ echo "fuzzing for ${seconds} s with ${jobs} job(s); finds go to ${work}, finding
 # with -ignore_crashes, keeps going after a finding.
 status=0
 "$exe" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" \
-  -timeout=10 -rss_limit_mb=2048 -max_len=24576 -artifact_prefix="$findings/" -print_final_stats=1 \
+  -timeout=10 -rss_limit_mb=2048 -max_len=24576 -dict=tests/fuzz/stream.dict -artifact_prefix="$findings/" -print_final_stats=1 \
   ${extra[@]+"${extra[@]}"} "$work" tests/fuzz/corpus || status=$?
 
 shopt -s nullglob
