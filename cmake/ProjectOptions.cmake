@@ -10,5 +10,16 @@ if(VELMONT_SANITIZE)
   target_link_options(velmont_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
+# libFuzzer's coverage feedback: every target linking the sanitizers is instrumented; only the fuzz
+# target itself links the fuzzer's main.
+if(VELMONT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELMONT_FUZZ needs clang (libFuzzer)")
+  endif()
+  target_compile_options(
+    velmont_sanitizers INTERFACE -fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/coverage-ignore.txt)
+endif()
+
 add_library(velmont_options INTERFACE)
 target_link_libraries(velmont_options INTERFACE velmont_warnings velmont_sanitizers)

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test.
+# Installs what is missing, builds the sanitizer build and runs every test (with arguments: the
+# tests ctest selects by them, e.g. -R framing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev "$@"
+# The full run also builds the clang libFuzzer target (engine only): the seed corpus is replayed and
+# it fuzzes for a short fixed time with coverage feedback. scripts/fuzz.sh fuzzes for longer.
+if [[ $# -eq 0 ]]; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  ctest --preset fuzz
+fi

@@ -52,12 +52,16 @@ std::string FormatFixed(double value, int decimals, int width) {
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 17);
-    // buffer: d.ddddddddddddddddde[+-]xx
+    // buffer: d.ddddddddddddddddde[+-]xx, not terminated: the exponent is read up to result.ptr only
+    // (whatever lies behind it in the buffer is not part of the number).
     std::string mantissa;
     const char* p = buffer;
     for (; p < result.ptr && *p != 'e'; ++p)
       if (*p != '.') mantissa += *p;
-    const int exponent = std::atoi(p + 1);
+    const char* digits = p + 1;
+    if (digits < result.ptr && *digits == '+') ++digits;  // from_chars takes no plus sign
+    int exponent = 0;
+    std::from_chars(digits, result.ptr, exponent);
     // digits[k] is the decimal digit of weight 10^(exponent - k); pad so that the integer part and
     // `decimals` + 1 fraction digits exist.
     int pointIndex = exponent + 1;  // number of digits before the decimal point

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/mman.h>
+
 #include <clocale>
+#include <cstring>
 #include <locale>
 #include <string>
 
@@ -50,6 +54,41 @@ TEST(FormatFixed, DotWhateverTheCLocale) {
     GTEST_SKIP() << "no locale with a decimal comma installed";
   EXPECT_EQ(FormatFixed(1.5, 2, 6), "  1.50");
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Runs `body` on a thread whose whole stack holds the digit '7' beforehand, as digits left behind
+// by earlier calls would.
+void OnStackFullOfDigits(void* (*body)(void*)) {
+  constexpr std::size_t size = 1 << 20;
+  void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(stack, MAP_FAILED);
+  std::memset(stack, '7', size);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, stack, size);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, body, nullptr), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  munmap(stack, size);
+}
+
+const double DigitValues[] = {5419.69, 900.28, 54.2, 0.125, 1e-5};
+std::string DigitTexts[std::size(DigitValues)];
+
+// Found by fuzzing (the noise label of one run read "900.28 bits |5419690021093254020000...0.00 dB",
+// hundreds of digits, where the same bytes fed in chunks gave " 9.00 bits |  54.20 dB"): the
+// exponent was read with atoi from the characters std::to_chars wrote, which it does not terminate,
+// so digits left on the stack behind them were read as more exponent.
+TEST(FormatFixed, ExponentNotReadPastTheConvertedCharacters) {
+  OnStackFullOfDigits([](void*) -> void* {
+    for (std::size_t i = 0; i < std::size(DigitValues); ++i)
+      DigitTexts[i] = FormatFixed(DigitValues[i], 2, 7);
+    return nullptr;
+  });
+  const char* expected[] = {"5419.69", " 900.28", "  54.20", "   0.13", "   0.00"};
+  for (std::size_t i = 0; i < std::size(DigitValues); ++i)
+    EXPECT_EQ(DigitTexts[i], expected[i]) << DigitValues[i];
 }
 
 TEST(ScaleToVoltUnit, UnitChosenOnTheUnroundedValue) {

@@ -1,90 +1,234 @@
-// Fuzz target for the stream loop. The first four bytes pick the options (recording on or off, a
-// one-second or eight-second screen, channel count, sample rate, chunk size); the rest is the
-// device's stream. The stream is run fed whole and fed in chunks: both must give the same window
-// writes and the same files, and neither may touch memory it does not own (the sanitizers watch).
+// Fuzz target of the acquisition engine through its stream loop. The first bytes pick the window's
+// settings, the chunking and config.txt (FuzzInput.h); the rest is the device's stream. It is fed
+// twice: whole, and in chunks of varying size with the header pause lasting a few chunks; after
+// each chunk the engine's invariants must hold (LoopInvariants.h). Both runs are then stopped and
+// must give the same window writes, the same drawing on the plot and the same files. The
+// sanitizers watch every memory access on the way.
 #include <unistd.h>
-#include <cstdint>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Acquisition.h"
-#include "Config.h"
 #include "ControlModel.h"
+#include "FuzzInput.h"
+#include "HighPass.h"
+#include "LoopInvariants.h"
+#include "Recording.h"
 #include "StreamLoop.h"
 
 namespace {
 
 using namespace velmont;
+using namespace velmont::fuzz;
 namespace fs = std::filesystem;
 
-struct Options {
-  bool saveStream;
-  int screenSeconds;
-  int channels;
-  int sampleRate;
-  std::size_t chunk;
+class FixedClock : public Clock {
+ public:
+  TimeParts Now() override { return {2024, 3, 1, 12, 0, 0, 0}; }
 };
 
-struct Result {
+// Keeps a digest of every drawing call, so that two runs can be compared without storing them.
+class DigestCanvas : public Canvas {
+ public:
+  void SetPenColour(Rgb colour) override { Add('p', colour.r, colour.g * 256 + colour.b); }
+  void MoveTo(int x, int y) override { Add('m', x, y); }
+  void LineTo(int x, int y) override { Add('l', x, y); }
+  void FloodFill(int x, int y, Rgb border) override { Add('f', x, y + border.r + border.g + border.b); }
+  void Repaint() override { Add('r', 0, 0); }
+  std::uint64_t Digest() const { return digest_; }
+  long Calls() const { return calls_; }
+
+ private:
+  void Add(char kind, int a, int b) {
+    for (std::uint64_t part :
+         {std::uint64_t(kind), std::uint64_t(std::uint32_t(a)), std::uint64_t(std::uint32_t(b))})
+      digest_ = (digest_ ^ part) * 1099511628211ull;
+    ++calls_;
+  }
+  std::uint64_t digest_ = 1469598103934665603ull;
+  long calls_ = 0;
+};
+
+struct Outcome {
   std::vector<std::string> events;
   std::map<std::string, std::string> files;
+  std::uint64_t plotDigest = 0;
+  long plotCalls = 0;
+  std::string ioError;
+  bool operator==(const Outcome&) const = default;
 };
 
+// One working directory per process; each run starts with it empty.
 const fs::path& WorkDir() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("velmont-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(d);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(WorkDir(), ignored);
+    });
     return d;
   }();
   return dir;
 }
 
-Result Run(const Options& o, const std::uint8_t* data, std::size_t size, std::size_t chunk) {
-  for (const auto& entry : fs::directory_iterator(WorkDir())) fs::remove(entry.path());
-  Result r;
-  AcquisitionState s;
-  s.WorkDir = WorkDir();
-  s.ChannelCount = o.channels;
-  s.SampleRate = o.sampleRate;
-  s.ScreenSeconds = o.screenSeconds;
-  NullCanvas canvas;
-  ControlModel view(canvas);
-  view.PresetChecked(Control::SaveStreamCheckBox, o.saveStream);
-  InitStart(s, view);
-  LoadConfig(s);
-  StreamLoop loop(s, view);
-  loop.Connect2Vorn();
-  view.SetObserver([&](const ViewEvent& e) { r.events.push_back(ToString(e)); });
-  for (std::size_t at = 0; at < size; at += chunk) {
-    loop.Feed(data + at, std::min(chunk, size - at));
-    while (loop.PauseRequestedMs() > 0) loop.Resume();
-  }
-  s.StopRequested = true;
-  loop.Finish();
+void EmptyWorkDir() {
+  for (const auto& entry : fs::directory_iterator(WorkDir())) fs::remove_all(entry.path());
+}
+
+std::map<std::string, std::string> ReadWorkDir() {
+  std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(WorkDir())) {
     std::ifstream in(entry.path(), std::ios::binary);
-    r.files[entry.path().filename().string()] =
+    files[entry.path().filename().string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  return r;
+  return files;
+}
+
+// The window as the user leaves it before START, as the headless monitor sets it up.
+void SetUpControls(const FuzzOptions& o, AcquisitionState& s, ControlModel& view) {
+  InitParams(s, view);
+  s.WorkDir = WorkDir();
+  s.PlotWidth = o.plotWidth;
+  s.PlotHeight = o.plotHeight;
+  s.NarrowWidthLimit = o.plotWidth - 10;
+  view.PresetText(Control::BaudComboBox, "460800");
+  view.PresetText(Control::ChanComboBox, std::to_string(o.channels));
+  s.ChannelCount = o.channels;
+  view.PresetText(Control::SrateComboBox, std::to_string(o.sampleRate));
+  s.SampleRate = o.sampleRate;
+  s.ScreenSeconds = o.screenSeconds;
+  view.PresetChecked(Control::SaveStreamCheckBox, o.saveStream);
+  view.PresetChecked(Control::SaveErrorCheckBox, o.saveErrors);
+  view.PresetChecked(Control::SaveShiftCheckBox, o.saveShift);
+  view.PresetChecked(Control::LoadExtCheckBox, o.extHeader);
+  view.PresetChecked(Control::AutoScaleCheckBox, o.autoScale);
+  if (!o.resetOffset) {
+    view.PresetChecked(Control::OffsetCheckBox, false);
+    OffsetCheckBoxClick(s, false);
+  }
+  if (o.highPass) {
+    view.PresetChecked(Control::FilterCheckBox, true);
+    FilterCheckBoxClick(s, view, true);
+  }
+}
+
+// Feeds the stream whole (split = false) or in chunks, then stops as the STOP click does.
+Outcome Run(const FuzzInput& in, bool split) {
+  const FuzzOptions& o = in.options;
+  EmptyWorkDir();
+  if (o.writeConfig) std::ofstream(WorkDir() / ConfigFileName, std::ios::binary) << o.config;
+
+  Outcome out;
+  auto state = std::make_unique<AcquisitionState>();
+  AcquisitionState& s = *state;
+  DigestCanvas canvas;
+  ControlModel view(canvas);
+  SetUpControls(o, s, view);
+  FixedClock clock;
+  FedSoFar fed;
+  view.SetObserver([&](const ViewEvent& e) {
+    if (e.control == Control::StatusBar && e.kind == ViewEvent::Kind::Text && e.text == StatusHeaderReceived)
+      fed.headerEnded = true;
+    out.events.push_back(ToString(e));
+  });
+
+  StartAcquisition(s, view, clock);
+  StreamLoop loop(s, view);
+  try {
+    loop.Connect2Vorn();
+    ChunkSizes sizes(o.chunkSeed, o.largestChunk);
+    int pausedChunks = 0;
+    for (std::size_t at = 0; at < in.streamSize;) {
+      const std::size_t n = split ? std::min(sizes.Next(), in.streamSize - at) : in.streamSize;
+      for (std::size_t i = at; i < at + n; ++i)
+        fed.dataMarkers += in.stream[i] == DataMarker || in.stream[i] == SecondMarker;
+      loop.Feed(in.stream + at, n);
+      at += n;
+      // The driver keeps feeding during a header pause; it ends after a few chunks (the whole run
+      // ends it at once).
+      if (loop.PauseRequestedMs() > 0 && (!split || ++pausedChunks > o.pauseChunks)) {
+        while (loop.PauseRequestedMs() > 0) loop.Resume();
+        pausedChunks = 0;
+      }
+      if (split) CheckLoopInvariants(s, view, loop, fed);
+    }
+    while (loop.PauseRequestedMs() > 0) loop.Resume();
+    CheckLoopInvariants(s, view, loop, fed);
+    StopAcquisition(s, view);
+    loop.Finish();
+  } catch (const IoError& error) {
+    // As the driver does: the loop has ended, every file is released without further checks.
+    out.ioError = error.what();
+    AbandonFiles(s);
+  }
+  if (!loop.Ended())
+    InvariantBroken("the loop ended at the stop", static_cast<long long>(loop.CurrentStep()));
+  out.files = ReadWorkDir();
+  out.plotDigest = canvas.Digest();
+  out.plotCalls = canvas.Calls();
+  return out;
+}
+
+bool IsShortStartPatchRead(const std::string& error) {
+  return error.find("read failed") != std::string::npos &&
+         error.find("end of file after") != std::string::npos;
+}
+
+void ReportDifference(const Outcome& whole, const Outcome& split) {
+  std::fprintf(stderr, "fed whole and fed in chunks differ:\n");
+  if (whole.events != split.events) {
+    std::size_t i = 0;
+    while (i < whole.events.size() && i < split.events.size() && whole.events[i] == split.events[i]) ++i;
+    std::fprintf(stderr, "  window write %zu: whole '%s', split '%s'\n", i,
+                 i < whole.events.size() ? whole.events[i].c_str() : "(none)",
+                 i < split.events.size() ? split.events[i].c_str() : "(none)");
+  }
+  if (whole.files != split.files) {
+    for (const auto& [name, bytes] : whole.files) {
+      auto it = split.files.find(name);
+      if (it == split.files.end())
+        std::fprintf(stderr, "  %s only fed whole\n", name.c_str());
+      else if (it->second != bytes)
+        std::fprintf(stderr, "  %s differs (%zu and %zu bytes)\n", name.c_str(), bytes.size(),
+                     it->second.size());
+    }
+    for (const auto& [name, bytes] : split.files)
+      if (!whole.files.count(name)) std::fprintf(stderr, "  %s only fed in chunks\n", name.c_str());
+  }
+  if (whole.plotDigest != split.plotDigest)
+    std::fprintf(stderr, "  plot: %ld and %ld drawing calls\n", whole.plotCalls, split.plotCalls);
+  if (whole.ioError != split.ioError)
+    std::fprintf(stderr, "  I/O error: '%s' and '%s'\n", whole.ioError.c_str(), split.ioError.c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const Options o{(data[0] & 1) != 0, (data[0] & 2) != 0 ? 1 : 8, data[1] % 6 + 1, data[2] % 50 + 1,
-                  static_cast<std::size_t>(data[3] % 64) + 1};
-  data += 4;
-  size -= 4;
-  const Result whole = Run(o, data, size, std::max<std::size_t>(size, 1));
-  const Result split = Run(o, data, size, o.chunk);
-  if (whole.events != split.events || whole.files != split.files) std::abort();
+  FuzzInput in;
+  if (!ReadFuzzInput(data, size, in)) return 0;
+  const Outcome whole = Run(in, false);
+  const Outcome split = Run(in, true);
+  if (!(whole == split)) {
+    ReportDifference(whole, split);
+    std::abort();
+  }
+  // The working directory is the harness's own: no write may fail there. The one I/O error a
+  // stream can cause is the start patch's read of more stream bytes than the recording holds
+  // (damaged blocks before the first GPS block), which ends the acquisition as an I/O error does.
+  if (!whole.ioError.empty() && !IsShortStartPatchRead(whole.ioError)) {
+    std::fprintf(stderr, "I/O error: %s\n", whole.ioError.c_str());
+    std::abort();
+  }
   return 0;
 }
