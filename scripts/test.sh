@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset dev
 cmake --build --preset dev
-ctest --preset dev "$@"
 # The full run also builds the clang libFuzzer target (engine only): the seed corpus is replayed and
 # it fuzzes for a short fixed time with coverage feedback. scripts/fuzz.sh fuzzes for longer.
 if [[ $# -eq 0 ]]; then
@@ -14,3 +13,5 @@ if [[ $# -eq 0 ]]; then
   cmake --build --preset fuzz
   ctest --preset fuzz
 fi
+# Every test of the sanitizer build, last, so that its summary closes the run.
+ctest --preset dev "$@"
