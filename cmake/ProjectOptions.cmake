@@ -1,7 +1,8 @@
 # Warnings and sanitizers live in small interface targets that each target links,
 # not in global flags.
 add_library(velmont_warnings INTERFACE)
-target_compile_options(velmont_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic)
+target_compile_options(velmont_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic -Wconversion
+                                                  -Wsign-conversion -Wold-style-cast -Wimplicit-fallthrough)
 
 add_library(velmont_sanitizers INTERFACE)
 if(VELMONT_SANITIZE)
