@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
+#include "PlotImageWidget.h"
+
 namespace velmont {
 
 namespace {
@@ -28,8 +30,7 @@ void ShowInBox(QComboBox& box, const QString& text) {
   box.setEditText(text);
 }
 
-QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas)
-    : main_(mainWindow), canvas_(canvas) {
+QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas) : canvas_(canvas) {
   for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
     const auto c = static_cast<Control>(i);
     const QString name =
@@ -126,9 +127,11 @@ void QtView::SetHint(Control c, const std::string& hint) {
   if (c == Control::FilterCheckBox) w->setToolTip(FromDevice(hint));
 }
 
-// The window repaints at its next turn of the event loop; several requests make one paint.
+// The controls repaint themselves when their texts and colours change; the plot image is drawn
+// behind the widget's back, so its widget is told. It paints at its next frame (at most one paint
+// per frame interval, however many seconds and requests a fast stream brings).
 void QtView::Repaint() {
-  main_.update();
+  if (auto* plot = qobject_cast<PlotImageWidget*>(Widget(Control::PlotImage))) plot->MarkDirty();
 }
 
 std::string QtView::Text(Control c) const {

@@ -33,7 +33,6 @@ class QtView : public View {
 
  private:
   std::array<QPointer<QWidget>, static_cast<std::size_t>(Control::Count_)> widgets_;
-  QWidget& main_;
   Canvas& canvas_;
 };
 
