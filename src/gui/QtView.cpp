@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "PlotImageWidget.h"
+#include "WindowFront.h"
 
 namespace velmont {
 
@@ -30,7 +31,9 @@ void ShowInBox(QComboBox& box, const QString& text) {
   box.setEditText(text);
 }
 
-QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas) : canvas_(canvas) {
+QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas)
+    : canvas_(canvas),
+      front_(std::make_unique<WindowFront>(std::vector<QWidget*>{&mainWindow, &bootWindow})) {
   for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
     const auto c = static_cast<Control>(i);
     const QString name =
@@ -80,7 +83,10 @@ void QtView::SetText(Control c, const std::string& text) {
 void QtView::SetColour(Control c, Rgb colour) {
   QWidget* w = Widget(c);
   QPalette palette = w->palette();
+  // The colour is the control's whole background: a check box fills with its button colour, so
+  // that role takes it too (the window colour alone tints only the box's outline).
   palette.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
+  palette.setColor(w->backgroundRole(), QColor(colour.r, colour.g, colour.b));
   w->setPalette(palette);
   w->setAutoFillBackground(true);
 }
@@ -115,9 +121,7 @@ void QtView::SetVisible(Control window, bool visible) {
     w->hide();
     return;
   }
-  w->show();
-  w->raise();
-  w->activateWindow();
+  front_->BringToFront(*w);
 }
 
 void QtView::SetHint(Control c, const std::string& hint) {
