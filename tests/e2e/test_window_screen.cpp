@@ -141,8 +141,7 @@ TEST_P(WindowOnScreen, DemoTracesGrowEverySecondAndBootWindowStaysBehind) {
 
 INSTANTIATE_TEST_SUITE_P(X, WindowOnScreen, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) {
-                           return p.param ? std::string("WithOpenbox")
-                                             : std::string("WithoutWindowManager");
+                           return p.param ? std::string("WithOpenbox") : std::string("WithoutWindowManager");
                          });
 
 // Fault: with a window manager the placement raced with it, and in some starts the client area
