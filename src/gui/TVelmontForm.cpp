@@ -33,9 +33,10 @@ void ApplyFonts(Ui::TVelmontForm& ui, QMainWindow& window) {
     bold->setFont(smallBold);
   // Counts up to 7 digits beside their captions, and Linux device names (longer than COM ports)
   // whole in the port box.
-  for (QLabel* count : {ui.BlockErrorLabel, ui.spsErrorLabel, ui.SecErrorLabel, ui.BlockErrorCaptionLabel,
-                        ui.spsErrorCaptionLabel, ui.SecErrorCaptionLabel})
-    count->setFont(FontOf("MS Sans Serif", 12, false));
+  for (QLabel* count : {ui.BlockErrorLabel, ui.spsErrorLabel, ui.SecErrorLabel})
+    count->setFont(FontOf("MS Sans Serif", 11, false));
+  for (QLabel* caption : {ui.BlockErrorCaptionLabel, ui.spsErrorCaptionLabel, ui.SecErrorCaptionLabel})
+    caption->setFont(FontOf("MS Sans Serif", 12, false));
   ui.PortComboBox->setFont(FontOf("MS Sans Serif", 11, false));
   ui.GPSLabel->setFont(FontOf("MS Sans Serif", 16, false));
   ui.StartPanel->setFont(FontOf("MS Sans Serif", 16, true));

@@ -99,6 +99,18 @@ class WindowLookTest : public QObject {
     QVERIFY(number->geometry().right() <= number->parentWidget()->rect().right() - 2);  // inside the frame
   }
 
+  // The wider error list leaves the channel labels their whole text, clear of the next group.
+  void channelLabelsShowWhole() {
+    auto window = MakeWindow();
+    const QRect next = window->Controls().NoiseGroupBox->geometry();
+    for (QLabel* label : {window->Controls().Ch1Label, window->Controls().Ch6Label}) {
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+               qPrintable(QString::number(label->fontMetrics().horizontalAdvance(label->text()))));
+      QVERIFY(label->geometry().right() < next.left());
+      QVERIFY(!label->geometry().intersects(window->Controls().ErrorGroupBox->geometry()));
+    }
+  }
+
   // START/STOP, zoom and amplitude: Tab reaches them, Space and Enter press them.
   void panelsPressedFromTheKeyboard_data() {
     QTest::addColumn<QString>("panel");
