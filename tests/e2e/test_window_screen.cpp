@@ -97,26 +97,35 @@ TEST_P(WindowOnScreen, DemoTracesGrowEverySecondAndBootWindowStaysBehind) {
   TempDir dir;
   Child velmont({VELMONT_EXE, "--demo"}, dir.Path());
 
-  // An early second of a screen, so that the three captures fall into the same screen.
+  // Three captures from an early second of a screen on, so that they fall into the same screen. On
+  // a loaded machine a capture can take long enough for the screen to end in between; a sequence
+  // that sees the next screen begin (the traces start over at the left) is taken again.
   std::optional<QRect> frame;
-  int first = -1;
-  for (int waited = 0; waited < 40000 && first < 0; waited += 200) {
+  std::vector<int> reach;
+  QImage last;
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  while (elapsedMs() < 90000) {
     const QImage shot = screen.X().Capture();
     frame = PlotFrame(shot);
-    if (frame) {
-      const int right = RightmostTrace(shot, *frame);
-      if (right > frame->left() + 1 && right - frame->left() < frame->width() / 4) first = right;
+    const int right = frame ? RightmostTrace(shot, *frame) : -1;
+    if (!frame || right <= frame->left() + 1 || right - frame->left() >= frame->width() / 4) {
+      Pause(200);
+      continue;
     }
-    if (first < 0) Pause(200);
+    reach = {right};
+    for (int i = 0; i < 2; ++i) {
+      Pause(1500);
+      last = screen.X().Capture();
+      reach.push_back(RightmostTrace(last, *frame));
+    }
+    if (reach[1] >= reach[0] && reach[2] >= reach[1]) break;  // one screen: judged below
   }
-  ASSERT_GE(first, 0) << "no plot with the first seconds of a screen on the screen; " << velmont.Stderr();
-  std::vector<int> reach{first};
-  QImage last;
-  for (int i = 0; i < 2; ++i) {
-    Pause(1500);
-    last = screen.X().Capture();
-    reach.push_back(RightmostTrace(last, *frame));
-  }
+  ASSERT_EQ(reach.size(), 3u) << "no plot with the first seconds of a screen on the screen; "
+                              << velmont.Stderr();
   EXPECT_LT(reach[0], reach[1]);
   EXPECT_LT(reach[1], reach[2]) << "traces reach x = " << reach[0] << ", " << reach[1] << ", " << reach[2];
 
