@@ -173,6 +173,14 @@ void TVelmontForm::StartPanelClick() {
                       std::max(size.height(), canvas_->Image().height()));
       ui_.PlotImage->resize(size);
     }
+    // The Save group is disabled while the acquisition runs, this box with it.
+    if (!driver_->Running() && ui_.SaveMseedCheckBox->isChecked()) {
+      const std::string error = miniSeed_.Begin(state_.WorkDir, *driver_);
+      if (!error.empty()) {
+        ui_.SaveMseedCheckBox->setChecked(false);
+        ShowError(QString::fromLocal8Bit(error.c_str()));
+      }
+    }
     driver_->Start(ui_.PortComboBox->currentText());
   } else {
     driver_->Stop();
@@ -180,7 +188,12 @@ void TVelmontForm::StartPanelClick() {
 }
 
 void TVelmontForm::OnAcquisitionFinished(bool ok, const QString& message) {
-  if (!ok) ShowError(message);
+  const std::string archiveError = miniSeed_.End(*driver_);
+  if (!ok) {
+    ShowError(message);
+  } else if (!archiveError.empty()) {
+    ShowError(QString::fromLocal8Bit(archiveError.c_str()));
+  }
   emit acquisitionFinished(ok, message);
 }
 
