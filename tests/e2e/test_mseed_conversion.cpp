@@ -62,7 +62,9 @@ TEST(MseedConversion, ARecordingConvertsToTheArchiveOfTheLiveRun) {
     const std::size_t same = lastDay ? a.size() - 512 : a.size();
     ASSERT_GE(b.size(), same) << f;
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(same), b.begin())) << f;
-    if (!lastDay) EXPECT_EQ(a, b) << f;
+    if (!lastDay) {
+      EXPECT_EQ(a, b) << f;
+    }
   }
   std::vector<std::string> problems;
   const ReadArchive a = ReadWithLibmseed(live, problems), b = ReadWithLibmseed(converted, problems);
@@ -75,6 +77,50 @@ TEST(MseedConversion, ARecordingConvertsToTheArchiveOfTheLiveRun) {
       ASSERT_EQ(samples[i].timeUs, other[i].timeUs) << key << " " << i;
       ASSERT_EQ(samples[i].value, other[i].value) << key << " " << i;
     }
+  }
+}
+
+}  // namespace
+}  // namespace velmont::e2e
+
+namespace velmont::e2e {
+namespace {
+
+TEST(MseedConversion, SeveralRecordingsConvertInOneCallAndBadCodesAreRefused) {
+  TempDir tmp;
+  for (const char* device : {"101", "102"}) {
+    Child sim({VELMONT_SIM_EXE, "--out", (tmp.Path() / (std::string(device) + ".bin")).string(), "--seconds",
+               "3", "--device-number", device, "--start", "2026-06-24 12:00:00"},
+              tmp.Path());
+    ASSERT_EQ(sim.Wait(), 0) << sim.Stderr();
+  }
+  const auto archive = tmp.Path() / "archive";
+  Child both({VELMONT_EXE, "--headless", "--port", (tmp.Path() / "101.bin").string(), "--port",
+              (tmp.Path() / "102.bin").string(), "--dir", tmp.Path().string(), "--mseed", archive.string(),
+              "--sta", "ab1"},
+             tmp.Path());
+  ASSERT_EQ(both.Wait(), 0) << both.Stderr();
+  // --sta names the station of both; each day file holds both recordings' records, one after the other.
+  std::vector<std::string> problems;
+  const ReadArchive read = ReadWithLibmseed(archive, problems);
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read.begin()->first, "XX.AB1.00.EHE");
+  EXPECT_EQ(read.begin()->second.size(), 2u * (300 - 1));
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--net", "ABC"}, std::vector<std::string>{"--seed-codes", "9=HHZ"},
+        std::vector<std::string>{"--mseed-latency", "0"}}) {
+    std::vector<std::string> args = {
+        VELMONT_EXE, "--headless",        "--port",  (tmp.Path() / "101.bin").string(),
+        "--dir",     tmp.Path().string(), "--mseed", (tmp.Path() / "bad").string()};
+    args.insert(args.end(), bad.begin(), bad.end());
+    Child refused(args, tmp.Path());
+    EXPECT_EQ(refused.Wait(), 2) << bad[0];
+    std::string key = bad[0].substr(2);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(refused.Stderr().find(key), std::string::npos) << refused.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "bad"));
   }
 }
 
