@@ -2,7 +2,8 @@
 
 namespace velmont {
 
-std::string MiniSeedSaving::Begin(const std::filesystem::path& workDir, AcquisitionDriver& driver) {
+std::string MiniSeedSaving::Begin(const std::filesystem::path& workDir, AcquisitionDriver& driver,
+                                  std::function<void(const std::string&)> onFailure) {
   archive_.reset();
   driver.SetStreamObserver(nullptr);
   ExportSettings settings;
@@ -14,6 +15,7 @@ std::string MiniSeedSaving::Begin(const std::filesystem::path& workDir, Acquisit
   if (!std::filesystem::is_directory(dir, ec))
     return dir.string() + ": cannot be created - miniSEED not saved";
   archive_ = std::make_unique<ArchiveExport>(dir, settings);
+  archive_->Archive().SetFailureHandler(std::move(onFailure));
   driver.SetStreamObserver(&archive_->Export());
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include <libmseed.h>
 
+#include <QDir>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,6 +66,7 @@ class SaveMiniSeedTest : public QObject {
   void initTestCase() { InstallFontSubstitutes(); }
   void checkedBoxWritesTheArchiveWithTheStationCodes();
   void badStationCodeIsRefusedNamingTheKey();
+  void archiveWriteFailureIsShownAtOnceInRed();
 };
 
 void SaveMiniSeedTest::checkedBoxWritesTheArchiveWithTheStationCodes() {
@@ -127,6 +129,32 @@ void SaveMiniSeedTest::badStationCodeIsRefusedNamingTheKey() {
            qPrintable(window->ErrorBox()->text()));
   QVERIFY(!window->Controls().SaveMseedCheckBox->isChecked());
   QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("archive"))));
+}
+
+void SaveMiniSeedTest::archiveWriteFailureIsShownAtOnceInRed() {
+  QTemporaryDir dir;
+  // The year's directory cannot be made: a file stands in its place.
+  QDir(dir.path()).mkpath(QStringLiteral("archive"));
+  std::ofstream(dir.filePath(QStringLiteral("archive/2024")).toStdString()) << "in the way";
+  PtyPair port;
+  auto window = MakeWindow({port.Path()});
+  window->State().WorkDir = dir.path().toStdString();
+  window->show();
+  QSignalSpy scanned(window.get(), &TVelmontForm::portScanFinished);
+  QVERIFY(scanned.wait(2000));
+  QCheckBox* box = window->Controls().SaveMseedCheckBox;
+  box->setChecked(true);
+  sim::SimConfig config = DeviceConfig();
+  config.seconds = 8;
+  sim::StreamGenerator device(config);
+  std::int32_t sent = 0;
+  RunDevice(*window, port, device, &sent);
+  QVERIFY(window->ErrorBox() != nullptr);
+  QVERIFY2(window->ErrorBox()->text().contains(QStringLiteral("archive/2024")),
+           qPrintable(window->ErrorBox()->text()));
+  QCOMPARE(box->palette().color(QPalette::Window), QColor(255, 0, 0));
+  // The acquisition itself went on to the end.
+  QCOMPARE(window->State().GoodBlockCount, sent - 1);
 }
 
 QTEST_MAIN(SaveMiniSeedTest)
