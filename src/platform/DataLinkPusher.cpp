@@ -14,7 +14,7 @@ constexpr int PreHeader = 3;  // 'D' 'L' length
 }
 
 bool ParseHostPort(const QString& text, QString& host, quint16& port) {
-  const int colon = text.lastIndexOf(':');
+  const qsizetype colon = text.lastIndexOf(':');
   if (colon <= 0) return false;
   host = text.left(colon);
   if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);

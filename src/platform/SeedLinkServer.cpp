@@ -60,7 +60,7 @@ bool ParseAllowList(const QString& text, std::vector<std::pair<QHostAddress, int
 }
 
 bool ParseListenAddress(const QString& text, QHostAddress& address, quint16& port) {
-  const int colon = text.lastIndexOf(':');
+  const qsizetype colon = text.lastIndexOf(':');
   address = QHostAddress::LocalHost;
   if (colon >= 0) {
     QString host = text.left(colon);

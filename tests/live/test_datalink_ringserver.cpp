@@ -17,6 +17,17 @@ namespace {
 
 constexpr std::int64_t T0 = 1709251200LL * 1000000;  // 2024-03-01 00:00:00 UTC
 
+// A record named by its sequence number, station and channel ("000012 STA1 SHZ"), for messages.
+std::string Name(const std::string& record) {
+  return record.substr(0, 6) + " " + record.substr(8, 5) + record.substr(15, 3);
+}
+
+std::vector<std::string> Names(const std::vector<std::string>& records) {
+  std::vector<std::string> out;
+  for (const auto& r : records) out.push_back(Name(r));
+  return out;
+}
+
 // The records of a SeedLink dump, grouped by station (bytes 8-12 of each record).
 std::map<std::string, std::vector<std::string>> ByStation(const std::string& dump) {
   std::map<std::string, std::vector<std::string>> out;
@@ -48,10 +59,16 @@ class RingserverTest : public ::testing::Test {
           Interleave({PackRecords(sta, "SHZ", T0, 200, 6000), PackRecords(sta, "SHN", T0, 200, 6000)});
   }
 
-  void StartRingserver() {
+  void StartRingserver(bool fresh = true) {
     ringserver_ = std::make_unique<Peer>(PeerProgram("ringserver"), QStringList{dir_.filePath("ring.conf")});
-    ASSERT_TRUE(WaitFor([&] { return ringserver_->Output().contains("Listening"); }, 10000) ||
-                WaitFor([] { return true; }, 500))
+    WaitFor([] { return false; }, 500);  // it prints nothing when it is ready
+    if (!fresh) return;
+    // ringserver's search by time starts after the first packet of a new ring: a record of a
+    // station nobody compares goes first.
+    auto warmUp = MakePusher();
+    const auto records = PackRecords("WARM", "SHZ", T0 - 60000000, 200, 200);
+    warmUp->TakeRecord(records.front().record);
+    ASSERT_TRUE(WaitFor([&] { return warmUp->RecordsAcknowledged() == 1; }, 10000))
         << ringserver_->Output().toStdString();
   }
 
@@ -105,7 +122,8 @@ TEST_F(RingserverTest, ThreeLoggersArriveIdenticalThroughRingserver) {
     std::vector<std::string> expected;
     for (const auto& r : records) expected.emplace_back(reinterpret_cast<const char*>(r.bytes.data()), 512);
     ASSERT_EQ(got.count(sta), 1u) << sta;
-    EXPECT_EQ(got.at(sta), expected) << sta;
+    EXPECT_EQ(Names(got.at(sta)), Names(expected)) << sta;
+    EXPECT_TRUE(got.at(sta) == expected) << sta << ": the bytes differ";
     EXPECT_EQ(pushers[sta]->RecordsDropped(), 0u);
   }
 }
@@ -126,17 +144,17 @@ TEST_F(RingserverTest, NothingMissingAfterRingserverWasAwayMidRun) {
   WaitFor([] { return false; }, 3000);  // away for 3 s while records keep coming
   const std::size_t waitingWhileAway = pusher->RecordsWaiting();
   EXPECT_GT(waitingWhileAway, 0u);
-  StartRingserver();
+  StartRingserver(false);
   ASSERT_TRUE(WaitFor([&] { return next >= records.size() && pusher->RecordsWaiting() == 0; }, 20000))
       << log_.join('\n').toStdString();
   feeder.stop();
   const auto got = ByStation(ReadBack(records.size()));
-  std::set<std::string> received(
-      got.count("STA1") ? got.at("STA1").begin() : std::vector<std::string>::const_iterator{},
-      got.count("STA1") ? got.at("STA1").end() : std::vector<std::string>::const_iterator{});
+  const std::vector<std::string> none;
+  const auto& sta1 = got.count("STA1") ? got.at("STA1") : none;
+  const std::set<std::string> received(sta1.begin(), sta1.end());
   std::size_t missing = 0;
   for (const auto& r : records)
-    missing += received.count(std::string(reinterpret_cast<const char*>(r.bytes.data()), 512)) ? 0 : 1;
+    if (!received.count(std::string(reinterpret_cast<const char*>(r.bytes.data()), 512))) ++missing;
   EXPECT_EQ(missing, 0u) << "of " << records.size() << "; " << waitingWhileAway
                          << " waited during the outage";
   EXPECT_TRUE(log_.join('\n').contains("retrying")) << "the lost connection is reported";

@@ -82,7 +82,7 @@ TEST_F(SlinktoolTest, MultiStationLiveWithKeepAlivesGetsExactlyTheSelectedRecord
 TEST_F(SlinktoolTest, UniStationTimeWindowEndsWithEnd) {
   Feed(0, records_.size());
   const std::int64_t begin = T0 + 10 * 1000000LL, end = T0 + 25 * 1000000LL;
-  Peer slinktool(PeerProgram("slinktool"), {"-s", "SHZ", "-ts", "2024-03-01T00:00:10", "-te",
+  Peer slinktool(PeerProgram("slinktool"), {"-v", "-s", "SHZ", "-ts", "2024-03-01T00:00:10", "-te",
                                             "2024-03-01T00:00:25", "-o", Path("window.mseed"), address_});
   ASSERT_TRUE(slinktool.WaitForExit(15000)) << "no END: " << slinktool.Output().toStdString();
   EXPECT_TRUE(slinktool.Output().contains("End of selected time window")) << slinktool.Output().toStdString();
