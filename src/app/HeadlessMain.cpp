@@ -12,6 +12,7 @@
 #include "Acquisition.h"
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "ArchiveExport.h"
 #include "Constants.h"
 #include "ControlModel.h"
 #include "HeadlessOptions.h"
@@ -79,6 +80,21 @@ int RunHeadless(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<ArchiveExport> archive;
+  if (!o.mseedDir.empty()) {
+    ExportSettings settings;
+    if (std::string error = BuildExportSettings(o.dir, o.exportKeys, settings); !error.empty()) {
+      Fail(error);
+      return 2;
+    }
+    std::filesystem::create_directories(o.mseedDir, ec);
+    if (!std::filesystem::is_directory(o.mseedDir, ec)) {
+      Fail(o.mseedDir + ": cannot be created");
+      return 1;
+    }
+    archive = std::make_unique<ArchiveExport>(o.mseedDir, settings);
+  }
+
   QCoreApplication app(argc, argv);
   auto state = std::make_unique<AcquisitionState>();
   // Without --plot nobody ever sees the plot, so it is not drawn: drawing is most of the work of
@@ -105,14 +121,29 @@ int RunHeadless(int argc, char** argv) {
   Clock& clock = fixedClock ? static_cast<Clock&>(*fixedClock) : systemClock;
 
   AcquisitionDriver driver(*state, controls, clock);
+  if (archive) driver.SetStreamObserver(&archive->Export());
   SignalStop stopSignals;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &driver, &AcquisitionDriver::Stop);
 
   int exitCode = 0;
+  std::size_t nextPort = 0;  // further recordings to convert
+  bool stopped = false;
+  QObject::connect(&stopSignals, &SignalStop::stopRequested, &app, [&] { stopped = true; });
   QObject::connect(&driver, &AcquisitionDriver::finished, &app, [&](bool ok, const QString& message) {
     if (!ok) {
       Fail(message.toLocal8Bit().toStdString());
       exitCode = 1;
+    }
+    if (archive) {
+      if (std::string error = archive->Archive().TakeError(); !error.empty()) {
+        Fail(error);
+        exitCode = 1;
+      }
+    }
+    if (exitCode == 0 && !stopped && nextPort < o.morePorts.size()) {
+      const std::string& port = o.morePorts[nextPort++];
+      QTimer::singleShot(0, &driver, [&driver, port] { driver.Start(QString::fromLocal8Bit(port.c_str())); });
+      return;
     }
     QCoreApplication::exit(exitCode);
   });

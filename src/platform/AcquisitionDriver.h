@@ -41,6 +41,8 @@ class AcquisitionDriver : public QObject {
   // Ignored while idle.
   void Stop();
   bool Running() const { return phase_ != Phase::Idle; }
+  // A consumer of every decoded block (the miniSEED export), given to each acquisition's loop.
+  void SetStreamObserver(StreamObserver* observer) { observer_ = observer; }
 
  signals:
   void finished(bool ok, const QString& message);
@@ -69,6 +71,7 @@ class AcquisitionDriver : public QObject {
   QString portName_;
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<StreamLoop> loop_;
+  StreamObserver* observer_ = nullptr;
   QTimer configPause_;
   QTimer headerPause_;
 };
