@@ -1,6 +1,7 @@
 #include "HeadlessMain.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -146,6 +147,13 @@ int RunHeadless(int argc, char** argv) {
   std::size_t nextPort = 0;  // further recordings to convert
   bool stopped = false;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &app, [&] { stopped = true; });
+  QTimer drain;
+  QElapsedTimer drainClock;
+  QObject::connect(&drain, &QTimer::timeout, &app, [&] {
+    if (!live.Drained() && drainClock.elapsed() < 3000) return;
+    drain.stop();
+    QCoreApplication::exit(exitCode);
+  });
   QObject::connect(&driver, &AcquisitionDriver::finished, &app, [&](bool ok, const QString& message) {
     if (!ok) {
       Fail(message.toLocal8Bit().toStdString());
@@ -160,6 +168,12 @@ int RunHeadless(int argc, char** argv) {
     if (exitCode == 0 && !stopped && nextPort < o.morePorts.size()) {
       const std::string& port = o.morePorts[nextPort++];
       QTimer::singleShot(0, &driver, [&driver, port] { driver.Start(QString::fromLocal8Bit(port.c_str())); });
+      return;
+    }
+    // The last records, packed at the end, still go out to the live clients (a few seconds at most).
+    if (live.Any()) {
+      drainClock.start();
+      drain.start(20);
       return;
     }
     QCoreApplication::exit(exitCode);

@@ -38,6 +38,8 @@ class SeedLinkSession {
   // The records this client still needs are gone from the ring: it cannot keep up.
   bool Lagging() const { return lagging_; }
   std::uint64_t PacketsSent() const { return packetsSent_; }
+  // Every record the ring holds has been looked at (sent or passed over).
+  bool CaughtUp() const { return phase_ != Phase::Streaming || cursor_ >= ring_.NextSequence(); }
   // Why the session closes on its own ("line too long", ...); empty for BYE or END.
   const std::string& CloseReason() const { return closeReason_; }
 

@@ -44,6 +44,11 @@ void LiveOutputs::AttachTo(MiniSeedExport& stage) {
   if (datalink_) stage.AddSink(datalink_.get());
 }
 
+bool LiveOutputs::Drained() const {
+  return (!seedlink_ || seedlink_->Drained()) &&
+         (!datalink_ || !datalink_->Connected() || datalink_->RecordsWaiting() == 0);
+}
+
 QString LiveOutputs::StatusText() const {
   QStringList parts;
   if (seedlink_)

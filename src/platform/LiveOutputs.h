@@ -28,6 +28,8 @@ class LiveOutputs : public QObject {
   std::string Open(const ExportSettings& settings, const std::filesystem::path& sequenceDir);
   bool Any() const { return seedlink_ || datalink_; }
   void AttachTo(MiniSeedExport& stage);
+  // The records handed in have reached the SeedLink clients and the DataLink server (or it is away).
+  bool Drained() const;
 
   // "SeedLink 127.0.0.1:18000: 2 clients, 1520 records sent · DataLink host:16000: connected, ..."
   QString StatusText() const;

@@ -106,6 +106,12 @@ quint16 SeedLinkServer::Port() const {
   return server_->serverPort();
 }
 
+bool SeedLinkServer::Drained() const {
+  return std::all_of(clients_.begin(), clients_.end(), [](const auto& c) {
+    return c->session->CaughtUp() && c->session->OutputSize() == 0 && c->socket->bytesToWrite() == 0;
+  });
+}
+
 int SeedLinkServer::StreamingClientCount() const {
   return static_cast<int>(std::count_if(clients_.begin(), clients_.end(), [](const auto& c) {
     return c->session->CurrentPhase() == SeedLinkSession::Phase::Streaming;

@@ -68,6 +68,8 @@ class SeedLinkServer : public QObject, public RecordSink {
 
   int ClientCount() const { return static_cast<int>(clients_.size()); }
   int StreamingClientCount() const;
+  // Every client has been sent all it asked for of the records handed in so far.
+  bool Drained() const;
   std::uint64_t PacketsSent() const { return packetsSent_; }
   const RecordRing& Ring() const { return ring_; }
 
