@@ -112,6 +112,13 @@ bool SeedLinkServer::Drained() const {
   });
 }
 
+std::size_t SeedLinkServer::QueuedBytes() const {
+  std::size_t sum = 0;
+  for (const auto& c : clients_)
+    sum += static_cast<std::size_t>(c->socket->bytesToWrite()) + c->session->OutputSize();
+  return sum;
+}
+
 int SeedLinkServer::StreamingClientCount() const {
   return static_cast<int>(std::count_if(clients_.begin(), clients_.end(), [](const auto& c) {
     return c->session->CurrentPhase() == SeedLinkSession::Phase::Streaming;
@@ -150,6 +157,8 @@ void SeedLinkServer::OnNewConnection() {
     c->lastProgress.start();
     // The commands are short: a client that floods is read in small pieces and cut off at 255 bytes.
     socket->setReadBufferSize(4096);
+    // The kernel's own buffer is bounded too, so that a client that stops reading shows in the queue.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
     connect(socket, &QTcpSocket::readyRead, this, [this, c] { OnReadyRead(c); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, c] {
       c->lastProgress.start();

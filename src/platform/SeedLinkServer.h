@@ -70,6 +70,8 @@ class SeedLinkServer : public QObject, public RecordSink {
   int StreamingClientCount() const;
   // Every client has been sent all it asked for of the records handed in so far.
   bool Drained() const;
+  // Bytes waiting to go out to all clients (the sum of the bounded queues).
+  std::size_t QueuedBytes() const;
   std::uint64_t PacketsSent() const { return packetsSent_; }
   const RecordRing& Ring() const { return ring_; }
 
