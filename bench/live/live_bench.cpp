@@ -46,7 +46,8 @@ Result Run(const std::vector<PackedRecord>& records, double seconds, int clients
   const QString address = QString("127.0.0.1:%1").arg(server.Port());
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < clients; ++i)
-    peers.push_back(std::make_unique<Peer>(PeerProgram("slinktool"), QStringList{"-o", "/dev/null", address}));
+    peers.push_back(
+        std::make_unique<Peer>(PeerProgram("slinktool"), QStringList{"-o", "/dev/null", address}));
 
   // The measuring client: uni-station DATA, reads "SL" + 6 hex digits + 512 bytes.
   QTcpSocket probe;
@@ -83,7 +84,8 @@ Result Run(const std::vector<PackedRecord>& records, double seconds, int clients
   const double cpuBefore = CpuSeconds();
   clock.start();
   feeder.start(5);
-  WaitFor([&] { return clock.elapsed() > static_cast<qint64>(seconds * 1000); }, static_cast<int>(seconds * 1000) + 5000);
+  WaitFor([&] { return clock.elapsed() > static_cast<qint64>(seconds * 1000); },
+          static_cast<int>(seconds * 1000) + 5000);
   feeder.stop();
   r.cpuSeconds = CpuSeconds() - cpuBefore;
   r.records = next;
@@ -124,7 +126,9 @@ int main(int argc, char** argv) {
   std::printf("CPU of this process: %.2f%% of one core with 1 client, %.2f%% with %d more (slinktool)\n",
               idle.cpuSeconds / seconds * 100, served.cpuSeconds / seconds * 100, clients);
   std::printf("serving %d clients costs %.2f%% of one core\n", clients, extra);
-  std::printf("TakeRecord -> packet read by a client: median %.3f ms, p99 %.3f ms (%zu packets, with %d clients)\n",
-              Percentile(served.latencyMs, 0.5), Percentile(served.latencyMs, 0.99), served.latencyMs.size(), clients);
+  std::printf(
+      "TakeRecord -> packet read by a client: median %.3f ms, p99 %.3f ms (%zu packets, with %d clients)\n",
+      Percentile(served.latencyMs, 0.5), Percentile(served.latencyMs, 0.99), served.latencyMs.size(),
+      clients);
   return 0;
 }
