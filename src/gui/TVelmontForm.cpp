@@ -61,6 +61,7 @@ TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_p
   view_ = std::make_unique<QtView>(*this, *bootForm_, *canvas_);
   driver_ = std::make_unique<AcquisitionDriver>(state_, *view_, *clock_, this);
   connect(driver_.get(), &AcquisitionDriver::finished, this, &TVelmontForm::OnAcquisitionFinished);
+  liveOutputs_ = std::make_unique<WindowLiveOutputs>(*driver_, *ui_.StatusBar, this);
 
   // What the form gives the controls beyond the .ui: colours and the status text.
   view_->SetColour(Control::ImagePanel, clBtnHighlight);
@@ -90,6 +91,7 @@ TVelmontForm::~TVelmontForm() {
   // An acquisition still running when the window goes is finished (recording complete) first.
   if (driver_ && driver_->Running()) driver_->Stop();
   driver_.reset();
+  liveOutputs_.reset();
 }
 
 void TVelmontForm::ConnectHandlers() {

@@ -15,6 +15,7 @@
 #include "PortScan.h"
 #include "QtView.h"
 #include "TVelmontBootForm.h"
+#include "WindowLiveOutputs.h"
 #include "ui_TVelmontForm.h"
 
 namespace velmont {
@@ -81,6 +82,7 @@ class TVelmontForm : public QMainWindow {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<AcquisitionDriver> driver_;
   MiniSeedSaving miniSeed_;
+  std::unique_ptr<WindowLiveOutputs> liveOutputs_;
   std::optional<QString> commandLinePort_;
   std::unique_ptr<PortLister> lister_;
   std::vector<std::string> candidates_;
