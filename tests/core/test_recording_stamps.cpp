@@ -111,7 +111,7 @@ TEST(WholeRecording, RecordingBeganBeforeTheFirstGpsBlock) {
   const Bytes expected = Bytes{HeaderMarker} + Ascii(Stamped(SettingsHeader(), "23:59:58", "11/11/10")) +
                          Bytes(stream.begin(), stream.begin() + 663) + start +
                          Bytes(stream.begin() + 663, stream.end()) + EndOfRecording("00:00:00", "11/11/11");
-  for (std::size_t chunk : {0, 1, 13, 77}) {
+  for (std::size_t chunk : {0u, 1u, 13u, 77u}) {
     Recording r(stream, 1, chunk);
     EXPECT_EQ(r.name, "11102359.000") << chunk;
     EXPECT_EQ(r.file.size(), expected.size()) << chunk;
