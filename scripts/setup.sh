@@ -2,7 +2,7 @@
 # Installs what velmont needs on Debian 12 when it is missing (no-op when everything is there).
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth libgl-dev clang libclang-rt-14-dev)
+          libbenchmark-dev xvfb xauth libgl-dev clang libclang-rt-14-dev clang-format shellcheck)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "AcquisitionState.h"
+#include "CaseName.h"
 #include "Constants.h"
 #include "DeviceTexts.h"
 #include "GpsSentence.h"
@@ -108,10 +109,15 @@ TEST(SimGps, SecondsOfDayCountOnByOneAndWrapAtMidnight) {
 
 // One second: the second-mark block, the GPS block, the shift block, then SampleRate - 1 plain data
 // blocks, each with the values the generator reports.
-class SimStreamLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
+struct LayoutCase {
+  const char* name;
+  int channels, rate;
+};
+
+class SimStreamLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SimStreamLayout, EverySecondIsMarkGpsShiftThenDataBlocks) {
-  const auto [channels, rate] = GetParam();
+  const auto [name, channels, rate] = GetParam();
   const sim::SimConfig config = SmallConfig(channels, rate, 3);
   const auto g = Generate(config);
   EXPECT_EQ(static_cast<std::int64_t>(g.bytes.size()), 3 * sim::StreamBytesPerSecond(config));
@@ -140,7 +146,10 @@ TEST_P(SimStreamLayout, EverySecondIsMarkGpsShiftThenDataBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SimStreamLayout,
-                         ::testing::Values(std::pair{1, 25}, std::pair{3, 100}, std::pair{6, 1000}));
+                         ::testing::Values(LayoutCase{"OneChannelAt25", 1, 25},
+                                           LayoutCase{"ThreeChannelsAt100", 3, 100},
+                                           LayoutCase{"SixChannelsAt1000", 6, 1000}),
+                         testing::CaseName());
 
 TEST(SimStream, PayloadBytesCarrySevenBitsOfTheTwosComplementValue) {
   // Full-scale values through the encoding: the signal is clipped to 24 bits on either side.

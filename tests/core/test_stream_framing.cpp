@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "CaseName.h"
 #include "LoopTestUtil.h"
 
 namespace velmont::testing {
@@ -340,8 +341,7 @@ TEST_P(Framing, SameResultAtEveryChunkSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Framing, ::testing::ValuesIn(Cases()),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Framing, ::testing::ValuesIn(Cases()), CaseName());
 
 }  // namespace
 }  // namespace velmont::testing
