@@ -275,9 +275,7 @@ void TVelmontForm::ShowError(const QString& message) {
 
 std::optional<std::int32_t> TVelmontForm::SettingValue(const QString& text, std::int32_t low,
                                                        std::int32_t high, const char* what) {
-  const QByteArray bytes = text.toLatin1();
-  const std::optional<std::int32_t> value =
-      StrictTextToInt(std::string_view(bytes.constData(), bytes.size()));
+  const std::optional<std::int32_t> value = StrictTextToInt(text.toLatin1().toStdString());
   if (!value) {
     ShowError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return std::nullopt;
