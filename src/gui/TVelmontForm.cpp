@@ -61,6 +61,7 @@ TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_p
   view_ = std::make_unique<QtView>(*this, *bootForm_, *canvas_);
   driver_ = std::make_unique<AcquisitionDriver>(state_, *view_, *clock_, this);
   connect(driver_.get(), &AcquisitionDriver::finished, this, &TVelmontForm::OnAcquisitionFinished);
+  liveOutputs_ = std::make_unique<WindowLiveOutputs>(*driver_, *ui_.StatusBar, this);
 
   // What the form gives the controls beyond the .ui: colours and the status text.
   view_->SetColour(Control::ImagePanel, clBtnHighlight);
@@ -90,6 +91,7 @@ TVelmontForm::~TVelmontForm() {
   // An acquisition still running when the window goes is finished (recording complete) first.
   if (driver_ && driver_->Running()) driver_->Stop();
   driver_.reset();
+  liveOutputs_.reset();
 }
 
 void TVelmontForm::ConnectHandlers() {
@@ -173,6 +175,22 @@ void TVelmontForm::StartPanelClick() {
                       std::max(size.height(), canvas_->Image().height()));
       ui_.PlotImage->resize(size);
     }
+    // The Save group is disabled while the acquisition runs, this box with it.
+    if (!driver_->Running() && ui_.SaveMseedCheckBox->isChecked()) {
+      // A failed write is shown at once, as the recording's failure is: the box turns red.
+      ui_.SaveMseedCheckBox->setAutoFillBackground(false);
+      const std::string error = miniSeed_.Begin(state_.WorkDir, *driver_, [this](const std::string& failure) {
+        QPalette palette = ui_.SaveMseedCheckBox->palette();
+        palette.setColor(QPalette::Window, QColor(clRed.r, clRed.g, clRed.b));
+        ui_.SaveMseedCheckBox->setPalette(palette);
+        ui_.SaveMseedCheckBox->setAutoFillBackground(true);
+        ShowError(QString::fromLocal8Bit(failure.c_str()));
+      });
+      if (!error.empty()) {
+        ui_.SaveMseedCheckBox->setChecked(false);
+        ShowError(QString::fromLocal8Bit(error.c_str()));
+      }
+    }
     driver_->Start(ui_.PortComboBox->currentText());
   } else {
     driver_->Stop();
@@ -180,6 +198,7 @@ void TVelmontForm::StartPanelClick() {
 }
 
 void TVelmontForm::OnAcquisitionFinished(bool ok, const QString& message) {
+  miniSeed_.End(*driver_);  // a failed archive write was shown when it happened
   if (!ok) ShowError(message);
   emit acquisitionFinished(ok, message);
 }

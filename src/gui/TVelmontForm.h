@@ -11,9 +11,11 @@
 
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "MiniSeedSaving.h"
 #include "PortScan.h"
 #include "QtView.h"
 #include "TVelmontBootForm.h"
+#include "WindowLiveOutputs.h"
 #include "ui_TVelmontForm.h"
 
 namespace velmont {
@@ -79,6 +81,8 @@ class TVelmontForm : public QMainWindow {
   std::unique_ptr<QtView> view_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<AcquisitionDriver> driver_;
+  MiniSeedSaving miniSeed_;
+  std::unique_ptr<WindowLiveOutputs> liveOutputs_;
   std::optional<QString> commandLinePort_;
   std::unique_ptr<PortLister> lister_;
   std::vector<std::string> candidates_;

@@ -55,6 +55,7 @@ void AcquisitionDriver::Connect() {
   connect(source_.get(), &ByteSource::readFailed, this, &AcquisitionDriver::OnReadFailed);
   phase_ = Phase::Streaming;
   loop_ = std::make_unique<StreamLoop>(s_, v_);
+  loop_->SetObserver(observer_);
   try {
     loop_->Connect2Vorn();
   } catch (const IoError& error) {

@@ -31,7 +31,13 @@ void EncodeValue(std::int32_t v, std::uint8_t* b) {
   b[3] = static_cast<std::uint8_t>(u & 0x07);
 }
 
+constexpr std::int64_t GpsEpochUnixSeconds = 315964800;  // 1980-01-06 00:00:00 UTC
+
 }  // namespace
+
+std::int64_t InstantUtcMicros(const SecondTruth& second, int instant, int sampleRate) {
+  return second.markUtcMicros + (std::int64_t{instant} * 1'000'000 + sampleRate / 2) / sampleRate;
+}
 
 StreamGenerator::StreamGenerator(const SimConfig& config)
     : config_(config), faultRandom_(config.seed ^ 0xFA0175EEDULL), deviceRandom_(config.seed ^ 0xDE71CEULL) {
@@ -89,7 +95,8 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
   const int rate = config_.sampleRate;
   const int channels = config_.channels;
   const int payload = 4 * channels;
-  const std::int64_t gpsSeconds = config_.startGpsSeconds + second_;
+  if (FaultThisSecond(FaultKind::GpsJump)) gpsJump_ += GpsJumpSeconds;
+  const std::int64_t gpsSeconds = config_.startGpsSeconds + second_ + gpsJump_;
 
   const bool noMark = FaultThisSecond(FaultKind::NoMark);
   const bool badTag = FaultThisSecond(FaultKind::BadGpsTag);
@@ -99,7 +106,8 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
 
   // The device's slow quantities change once per second whether or not they are sent.
   if (deviceRandom_.Chance(0.02)) satellites_ = std::clamp(satellites_ + deviceRandom_.Between(-1, 1), 4, 12);
-  const double jitter = deviceRandom_.Uniform() * 2 - 1;
+  const double draw = deviceRandom_.Uniform();  // drawn either way: the rest of the stream stays the same
+  const double jitter = config_.shiftJitter ? draw * 2 - 1 : 0.0;
   const auto drifted = static_cast<std::int64_t>(std::llround(
       config_.shiftStartTicks + config_.shiftDriftTicksPerSecond * static_cast<double>(second_) + jitter));
   const int shiftTicks = static_cast<int>(((drifted % ShiftTickRange) + ShiftTickRange) % ShiftTickRange);
@@ -108,6 +116,12 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
     *truth = SecondTruth{};
     truth->index = second_;
     truth->gpsSeconds = gpsSeconds;
+    // 1/409600 s per tick = 625/256 us, rounded to whole microseconds half to even as the monitor reads it.
+    const std::int64_t scaled = std::int64_t{shiftTicks} * 625;
+    std::int64_t shiftMicros = scaled / 256;
+    const std::int64_t rest = scaled % 256;
+    if (rest > 128 || (rest == 128 && shiftMicros % 2 == 1)) ++shiftMicros;
+    truth->markUtcMicros = (gpsSeconds - config_.leapSeconds + GpsEpochUnixSeconds) * 1'000'000 - shiftMicros;
     truth->instants.resize(static_cast<std::size_t>(rate));
     truth->midHeader = midHeader;
     truth->suddenEnd = suddenEnd;
