@@ -8,13 +8,13 @@
 
 namespace velmont {
 
-namespace {
-
 void EmptyResultLabels(View& v) {
   for (int ch = 1; ch <= MaxChannels; ++ch) v.SetText(NoiseLabel(ch), "");
   for (int ch = 1; ch <= MaxChannels; ++ch) v.SetText(VoltLabel(ch), "");
   for (int ch = 1; ch <= MaxChannels; ++ch) v.SetText(OffsetLabel(ch), "");
 }
+
+namespace {
 
 // The setting controls that take no input while an acquisition runs.
 constexpr Control SettingControls[] = {

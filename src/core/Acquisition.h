@@ -8,6 +8,8 @@
 namespace velmont {
 
 void InitParams(AcquisitionState& s, View& v);
+// Clears the noise, voltage and offset labels of every channel.
+void EmptyResultLabels(View& v);
 void InitStart(AcquisitionState& s, View& v);
 void SetFormParams(AcquisitionState& s, View& v);
 void TakeStartTime(AcquisitionState& s, Clock& clock);

@@ -411,9 +411,7 @@ void StreamLoop::EndHeaderBlock(bool endedByMarker) {
   InitStart(s_, v_);
   s_.MarkerPending = pushedBack;  // the marker after the header is the next block taken
 
-  for (int ch = 1; ch <= MaxChannels; ++ch) v_.SetText(NoiseLabel(ch), "");
-  for (int ch = 1; ch <= MaxChannels; ++ch) v_.SetText(VoltLabel(ch), "");
-  for (int ch = 1; ch <= MaxChannels; ++ch) v_.SetText(OffsetLabel(ch), "");
+  EmptyResultLabels(v_);
   if (s_.HighPassOn) SetUpHighPass(s_);
   SetFormParams(s_, v_);
   s_.NoDeviceHeader = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "FieldText.h"
+#include "GpsLayout.h"
 
 namespace velmont {
 namespace {
@@ -39,15 +40,27 @@ std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
   return a - FloorDiv(a, b) * b;
 }
 
-// GPS block layout (1-based positions) of the fields that the shift rewrites.
-constexpr std::size_t SecondsOfDayPos = 5;
-constexpr std::size_t FirstChecksumPos = 37;
-constexpr std::size_t HourPos = 44, MinutePos = 46, SecondPos = 48;
-constexpr std::size_t DayPos = 53, MonthPos = 55;
-constexpr std::size_t SecondChecksumPos = 74;
+// What a sentence's checksum covers: the characters after its '>' up to and including its ";*".
+std::string_view Checksummed(std::string_view block, GpsField tag, GpsField end) {
+  return block.substr(tag.Pos, end.End() - tag.Pos - 1);
+}
 
-void PutField(std::string& text, std::size_t pos, std::string_view value) {
-  text.replace(pos - 1, value.size(), value);
+// The moved time's fields written over GpsBlockText, with both checksums made anew.
+void WriteTimeIntoBlock(AcquisitionState& s) {
+  // A block cut short by a marker still becomes a whole 76-character block: the missing characters
+  // come from the placeholder block, whose framing is that of every GPS block.
+  if (s.GpsBlockText.size() < GpsBlockLength) {
+    s.GpsBlockText += GpsPlaceholderText.substr(s.GpsBlockText.size());
+  }
+  std::string& block = s.GpsBlockText;
+  PutField(block, gps::SecondsOfDay, s.GpsSecondsOfDay);
+  PutField(block, gps::Hour, s.GpsHour);
+  PutField(block, gps::Minute, s.GpsMinute);
+  PutField(block, gps::Second, s.GpsSecond);
+  PutField(block, gps::Day, s.GpsDay);
+  PutField(block, gps::Month, s.GpsMonth);
+  PutField(block, gps::FirstChecksum, CalcGpsChecksum(Checksummed(block, gps::Tag, gps::FirstEnd)));
+  PutField(block, gps::SecondChecksum, CalcGpsChecksum(Checksummed(block, gps::SecondTag, gps::SecondEnd)));
 }
 
 }  // namespace
@@ -136,20 +149,7 @@ void ShiftGpsTime(AcquisitionState& s) {
   s.GpsMonth = ZeroPadded(month, 2);
   if (yearMoved) s.GpsYear = ZeroPadded(year, 2);
 
-  // A block cut short by a marker still becomes a whole 76-character block: the missing characters
-  // come from the placeholder block, whose framing is that of every GPS block.
-  if (s.GpsBlockText.size() < GpsBlockLength) {
-    s.GpsBlockText += GpsPlaceholderText.substr(s.GpsBlockText.size());
-  }
-  std::string& block = s.GpsBlockText;
-  PutField(block, SecondsOfDayPos, s.GpsSecondsOfDay);
-  PutField(block, HourPos, s.GpsHour);
-  PutField(block, MinutePos, s.GpsMinute);
-  PutField(block, SecondPos, s.GpsSecond);
-  PutField(block, DayPos, s.GpsDay);
-  PutField(block, MonthPos, s.GpsMonth);
-  PutField(block, FirstChecksumPos, CalcGpsChecksum(std::string_view(block).substr(1, 35)));
-  PutField(block, SecondChecksumPos, CalcGpsChecksum(std::string_view(block).substr(40, 33)));
+  WriteTimeIntoBlock(s);
 }
 
 }  // namespace velmont

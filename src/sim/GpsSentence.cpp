@@ -28,7 +28,7 @@ std::string GpsChecksumHex(std::string_view stretch) {
 }
 
 std::string BuildGpsText(const GpsSentenceInput& in) {
-  const std::int64_t secondsOfDay = ((in.gpsSeconds % 86400) + 86400) % 86400;
+  const std::int64_t secondsOfDay = ((in.gpsSeconds % SecondsPerDay) + SecondsPerDay) % SecondsPerDay;
   const CivilTime utc = CivilFromGpsSeconds(in.gpsSeconds - in.leapSeconds);
 
   char field[16];

@@ -5,7 +5,6 @@
 namespace velmont::sim {
 namespace {
 
-constexpr std::int64_t SecondsPerDay = 86400;
 constexpr int GpsBlockBytes = 1 + 76;
 constexpr int ShiftBlockBytes = 1 + 2;
 

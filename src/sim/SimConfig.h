@@ -74,6 +74,8 @@ std::int64_t LineBytesPerSecond(int baud);
 // An empty text when the configuration is usable, else why not (with the numbers).
 std::string CheckConfig(const SimConfig& config);
 
+inline constexpr std::int64_t SecondsPerDay = 86400;
+
 // GPS seconds of a civil date and time on the GPS time scale, and back.
 std::int64_t GpsSecondsFromCivil(int year, int month, int day, int hour, int minute, int second);
 struct CivilTime {

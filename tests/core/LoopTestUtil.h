@@ -13,6 +13,7 @@
 #include "Acquisition.h"
 #include "Config.h"
 #include "ControlModel.h"
+#include "GpsLayout.h"
 #include "RecordTestUtil.h"
 #include "StreamLoop.h"
 
@@ -59,8 +60,8 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
 // The 76 characters of a GPS block showing hh:mm:ss and the satellites (checksums are not checked).
 inline std::string GpsChars(std::string_view hhmmss, std::string_view sats) {
   std::string text(GpsPlaceholderText);
-  text.replace(43, 6, hhmmss);
-  text.replace(63, 2, sats);
+  PutField(text, gps::Hour, hhmmss);  // hour, minute and second
+  PutField(text, gps::Satellites, sats);
   return text;
 }
 
