@@ -1,5 +1,6 @@
 #include "HeadlessMain.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -143,6 +144,9 @@ int RunHeadless(int argc, char** argv) {
   SignalStop stopSignals;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &driver, &AcquisitionDriver::Stop);
 
+  QTimer progress;
+  bool progressShown = false;  // a percentage is on the line
+  std::string currentPort = o.port;
   int exitCode = 0;
   std::size_t nextPort = 0;  // further recordings to convert
   bool stopped = false;
@@ -155,6 +159,8 @@ int RunHeadless(int argc, char** argv) {
     QCoreApplication::exit(exitCode);
   });
   QObject::connect(&driver, &AcquisitionDriver::finished, &app, [&](bool ok, const QString& message) {
+    if (progressShown) std::fprintf(stderr, "\rconverting %s: done\n", currentPort.c_str());
+    progressShown = false;
     if (!ok) {
       Fail(message.toLocal8Bit().toStdString());
       exitCode = 1;
@@ -167,6 +173,7 @@ int RunHeadless(int argc, char** argv) {
     }
     if (exitCode == 0 && !stopped && nextPort < o.morePorts.size()) {
       const std::string& port = o.morePorts[nextPort++];
+      currentPort = port;
       QTimer::singleShot(0, &driver, [&driver, port] { driver.Start(QString::fromLocal8Bit(port.c_str())); });
       return;
     }
@@ -178,8 +185,19 @@ int RunHeadless(int argc, char** argv) {
     }
     QCoreApplication::exit(exitCode);
   });
+  // Converting a recording on a terminal: a progress line on stderr.
+  if (archive && ::isatty(STDERR_FILENO)) {
+    QObject::connect(&progress, &QTimer::timeout, &app, [&] {
+      const int percent = driver.ReplayPercent();
+      if (percent < 0) return;
+      std::fprintf(stderr, "\rconverting %s: %3d %%", currentPort.c_str(), percent);
+      progressShown = true;
+    });
+    progress.start(500);
+  }
   QTimer::singleShot(0, &driver, [&] { driver.Start(QString::fromLocal8Bit(o.port.c_str())); });
   QCoreApplication::exec();
+  progress.stop();
 
   controls.SetObserver({});
   std::fflush(stdout);

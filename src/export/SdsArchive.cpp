@@ -28,7 +28,7 @@ std::filesystem::path SdsArchive::DayFile(const MiniSeedRecord& r) const {
 }
 
 void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
-  if (!error_.empty()) return;
+  if (failed_) return;
   const std::filesystem::path path = DayFile(r);
   OpenFile& file = files_[r.network + "." + r.station + "." + r.location + "." + r.channel];
   if (file.fd < 0 || file.path != path) {
@@ -37,13 +37,13 @@ void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
-      error_ = path.parent_path().string() + ": " + ec.message();
+      Fail(path.parent_path().string() + ": " + ec.message());
       return;
     }
     file.path = path;
     file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (file.fd < 0) {
-      error_ = path.string() + ": " + std::strerror(errno);
+      Fail(path.string() + ": " + std::strerror(errno));
       return;
     }
   }
@@ -52,12 +52,18 @@ void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
     const ssize_t n = ::write(file.fd, r.bytes + done, r.length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error_ = path.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      Fail(path.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
       return;
     }
     done += static_cast<std::size_t>(n);
   }
   ++written_;
+}
+
+void SdsArchive::Fail(std::string message) {
+  failed_ = true;
+  error_ = std::move(message);
+  if (onFailure_) onFailure_(error_);
 }
 
 void SdsArchive::AcquisitionEnded() {

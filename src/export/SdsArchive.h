@@ -5,6 +5,7 @@
 // so a new run goes on in the files it finds. Records are written as they come, unbuffered: what an
 // archive reader sees is whole records, and a crash loses nothing handed over.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,12 +20,15 @@ class SdsArchive final : public RecordSink {
   SdsArchive(const SdsArchive&) = delete;
   SdsArchive& operator=(const SdsArchive&) = delete;
 
+  // Called once, at the first write failure (the acquisition goes on; the archive takes no more).
+  void SetFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+
   void TakeRecord(const MiniSeedRecord& record) override;
   void AcquisitionEnded() override;
 
   // The day file of a record.
   std::filesystem::path DayFile(const MiniSeedRecord& record) const;
-  // The first write failure since the last call (empty when none); records after it are dropped.
+  // The write failure, if there was one (empty when none); records after it are dropped.
   std::string TakeError();
   std::int64_t RecordsWritten() const { return written_; }
 
@@ -34,10 +38,13 @@ class SdsArchive final : public RecordSink {
     int fd = -1;
   };
   void CloseAll();
+  void Fail(std::string message);
 
   std::filesystem::path root_;
   std::map<std::string, OpenFile> files_;  // by NET.STA.LOC.CHAN
   std::string error_;
+  bool failed_ = false;
+  std::function<void(const std::string&)> onFailure_;
   std::int64_t written_ = 0;
 };
 

@@ -175,6 +175,23 @@ void TVelmontForm::StartPanelClick() {
                       std::max(size.height(), canvas_->Image().height()));
       ui_.PlotImage->resize(size);
     }
+    // The Save group is disabled while the acquisition runs, this box with it.
+    if (!driver_->Running() && ui_.SaveMseedCheckBox->isChecked()) {
+      // A failed write is shown at once, as the recording's failure is: the box turns red.
+      ui_.SaveMseedCheckBox->setAutoFillBackground(false);
+      const std::string error = miniSeed_.Begin(state_.WorkDir, *driver_, [this](const std::string& failure) {
+        QPalette palette = ui_.SaveMseedCheckBox->palette();
+        palette.setColor(QPalette::Window, QColor(clRed.r, clRed.g, clRed.b));
+        ui_.SaveMseedCheckBox->setPalette(palette);
+        ui_.SaveMseedCheckBox->setAutoFillBackground(true);
+        ShowError(QString::fromLocal8Bit(failure.c_str()));
+      });
+      if (!error.empty()) {
+        ui_.SaveMseedCheckBox->setChecked(false);
+        ShowError(QString::fromLocal8Bit(error.c_str()));
+      }
+    }
+    if (!driver_->Running()) liveOutputs_->BeforeStart(miniSeed_.Export());
     driver_->Start(ui_.PortComboBox->currentText());
   } else {
     driver_->Stop();
@@ -182,6 +199,7 @@ void TVelmontForm::StartPanelClick() {
 }
 
 void TVelmontForm::OnAcquisitionFinished(bool ok, const QString& message) {
+  miniSeed_.End(*driver_);  // a failed archive write was shown when it happened
   if (!ok) ShowError(message);
   emit acquisitionFinished(ok, message);
 }

@@ -11,6 +11,7 @@
 
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "MiniSeedSaving.h"
 #include "PortScan.h"
 #include "QtView.h"
 #include "TVelmontBootForm.h"
@@ -80,6 +81,7 @@ class TVelmontForm : public QMainWindow {
   std::unique_ptr<QtView> view_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<AcquisitionDriver> driver_;
+  MiniSeedSaving miniSeed_;
   std::unique_ptr<WindowLiveOutputs> liveOutputs_;
   std::optional<QString> commandLinePort_;
   std::unique_ptr<PortLister> lister_;

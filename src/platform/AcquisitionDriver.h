@@ -43,6 +43,8 @@ class AcquisitionDriver : public QObject {
   bool Running() const { return phase_ != Phase::Idle; }
   // A consumer of every decoded block (the miniSEED export), given to each acquisition's loop.
   void SetStreamObserver(StreamObserver* observer) { observer_ = observer; }
+  // How far a replayed regular file has been read, in percent; -1 otherwise.
+  int ReplayPercent() const { return source_ ? source_->ReplayPercent() : -1; }
 
  signals:
   void finished(bool ok, const QString& message);

@@ -85,10 +85,12 @@ ReadArchive ReadWithSeisplotjs(const std::filesystem::path& dir, bool msTimes,
   ReadArchive out;
   TempDir tmp;
   if (!std::filesystem::exists(ReaderDir / "node_modules" / "seisplotjs")) {
-    // The first run installs the pinned reader from its lock file.
-    Child npm(
-        {"/bin/sh", "-c", "cd '" + ReaderDir.string() + "' && npm ci --no-audit --no-fund --ignore-scripts"},
-        tmp.Path());
+    // The first run installs the pinned reader from its lock file (one test at a time does it).
+    Child npm({"/bin/sh", "-c",
+               "cd '" + ReaderDir.string() +
+                   "' && flock /tmp/velmont-mseed-reader.lock sh -c "
+                   "'[ -d node_modules/seisplotjs ] || npm ci --no-audit --no-fund --ignore-scripts'"},
+              tmp.Path());
     if (npm.Wait(240000) != 0) {
       problems.push_back("npm ci in " + ReaderDir.string() + " failed: " + npm.Stderr());
       return out;
