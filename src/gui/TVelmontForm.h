@@ -11,6 +11,7 @@
 
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "FramePlacement.h"
 #include "MiniSeedSaving.h"
 #include "PortScan.h"
 #include "QtView.h"
@@ -75,6 +76,7 @@ class TVelmontForm : public QMainWindow {
   void MoveStripToBottom();
 
   Ui::TVelmontForm ui_;
+  FramePlacement placement_;
   std::unique_ptr<TVelmontBootForm> bootForm_;
   AcquisitionState state_;
   std::unique_ptr<ImageCanvas> canvas_;
