@@ -1,14 +1,15 @@
 // What serving SeedLink costs: the fullest line (6 channels x 1840 samples/s) packed into records
-// and handed to the server in real time for 20 s, once with 32 slinktool clients and once with none;
-// the difference in this process's CPU time is the cost of serving them. One more client inside this
-// process measures the time from TakeRecord (the export stage hands the record out) to the whole
-// packet read on the client's side.
+// and handed to the server in real time for 20 s, once with 32 clients (31 slinktool processes and one
+// inside this process) and once with the inner one alone; the difference in this process's CPU time
+// is the cost of serving the 31 others. The inner client measures the time from TakeRecord (the export stage
+// hands the record out) to the whole packet read on the client's side.
 //
 //   velmont_live_bench [SECONDS] [CLIENTS]
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -45,7 +46,7 @@ Result Run(const std::vector<PackedRecord>& records, double seconds, int clients
   server.Listen(error);
   const QString address = QString("127.0.0.1:%1").arg(server.Port());
   std::vector<std::unique_ptr<Peer>> peers;
-  for (int i = 0; i < clients; ++i)
+  for (int i = 0; i + 1 < clients; ++i)  // the measuring client is one of them
     peers.push_back(
         std::make_unique<Peer>(PeerProgram("slinktool"), QStringList{"-o", "/dev/null", address}));
 
@@ -54,7 +55,7 @@ Result Run(const std::vector<PackedRecord>& records, double seconds, int clients
   probe.connectToHost(QHostAddress::LocalHost, server.Port());
   probe.waitForConnected(3000);
   probe.write("DATA\r\n");
-  WaitFor([&] { return server.StreamingClientCount() == clients + 1; }, 20000);
+  WaitFor([&] { return server.StreamingClientCount() == std::max(clients, 1); }, 20000);
 
   QElapsedTimer clock;
   std::map<unsigned, qint64> handedOutNs;  // by wire sequence number
@@ -118,14 +119,14 @@ int main(int argc, char** argv) {
   }
   const std::vector<PackedRecord> records = Interleave(std::move(channels));
 
-  const Result idle = Run(records, seconds, 0);
+  const Result idle = Run(records, seconds, 1);
   const Result served = Run(records, seconds, clients);
   const double extra = (served.cpuSeconds - idle.cpuSeconds) / seconds * 100;
   std::printf("records handed out: %zu in %.0f s (%.1f/s), 6 x 1840 samples/s\n", served.records, seconds,
               static_cast<double>(served.records) / seconds);
-  std::printf("CPU of this process: %.2f%% of one core with 1 client, %.2f%% with %d more (slinktool)\n",
-              idle.cpuSeconds / seconds * 100, served.cpuSeconds / seconds * 100, clients);
-  std::printf("serving %d clients costs %.2f%% of one core\n", clients, extra);
+  std::printf("CPU of this process: %.2f%% of one core with 1 client, %.2f%% with %d (%d slinktool)\n",
+              idle.cpuSeconds / seconds * 100, served.cpuSeconds / seconds * 100, clients, clients - 1);
+  std::printf("serving %d more clients costs %.2f%% of one core\n", clients - 1, extra);
   std::printf(
       "TakeRecord -> packet read by a client: median %.3f ms, p99 %.3f ms (%zu packets, with %d clients)\n",
       Percentile(served.latencyMs, 0.5), Percentile(served.latencyMs, 0.99), served.latencyMs.size(),

@@ -177,8 +177,10 @@ int RunHeadless(int argc, char** argv) {
       QTimer::singleShot(0, &driver, [&driver, port] { driver.Start(QString::fromLocal8Bit(port.c_str())); });
       return;
     }
-    // The last records, packed at the end, still go out to the live clients (a few seconds at most).
+    // The last records, packed at the end, still go out to the live clients and the ringserver (a few
+    // seconds at most; a ringserver that is away gets one more try).
     if (live.Any()) {
+      live.Flush();
       drainClock.start();
       drain.start(20);
       return;

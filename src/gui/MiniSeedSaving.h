@@ -23,6 +23,8 @@ class MiniSeedSaving {
   // After the acquisition ended: the archive's write failure, if there was one.
   std::string End(AcquisitionDriver& driver);
   bool Active() const { return archive_ != nullptr; }
+  // The export stage of the archive being written (more sinks may join it at START), or null.
+  MiniSeedExport* Export() { return archive_ ? &archive_->Export() : nullptr; }
 
  private:
   std::unique_ptr<ArchiveExport> archive_;

@@ -201,6 +201,7 @@ void TVelmontForm::StartPanelClick() {
         ShowError(QString::fromLocal8Bit(error.c_str()));
       }
     }
+    if (!driver_->Running()) liveOutputs_->BeforeStart(miniSeed_.Export());
     driver_->Start(ui_.PortComboBox->currentText());
   } else {
     driver_->Stop();

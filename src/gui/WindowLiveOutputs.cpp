@@ -16,7 +16,7 @@ std::int64_t NowUs() {
 }  // namespace
 
 WindowLiveOutputs::WindowLiveOutputs(AcquisitionDriver& driver, QWidget& statusBar, QObject* parent)
-    : QObject(parent), statusBar_(statusBar) {
+    : QObject(parent), driver_(driver), statusBar_(statusBar) {
   const std::filesystem::path dir = QDir::currentPath().toStdString();
   ExportSettings settings;
   // A station.txt the live outputs cannot use is said where their state shows.
@@ -30,7 +30,6 @@ WindowLiveOutputs::WindowLiveOutputs(AcquisitionDriver& driver, QWidget& statusB
   if (live_.Any()) {
     export_ = std::make_unique<MiniSeedExport>(settings, NowUs);
     live_.AttachTo(*export_);
-    driver.SetStreamObserver(export_.get());
   }
   connect(&refresh_, &QTimer::timeout, this, &WindowLiveOutputs::Refresh);
   if (live_.Any() || !error_.isEmpty()) {
@@ -40,6 +39,14 @@ WindowLiveOutputs::WindowLiveOutputs(AcquisitionDriver& driver, QWidget& statusB
 }
 
 WindowLiveOutputs::~WindowLiveOutputs() = default;
+
+void WindowLiveOutputs::BeforeStart(MiniSeedExport* archiveExport) {
+  if (!live_.Any()) return;
+  if (archiveExport != nullptr)
+    live_.AttachTo(*archiveExport);
+  else
+    driver_.SetStreamObserver(export_.get());
+}
 
 QString WindowLiveOutputs::Status() const {
   QString text = live_.StatusText();

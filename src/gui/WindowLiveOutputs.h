@@ -23,12 +23,17 @@ class WindowLiveOutputs : public QObject {
   WindowLiveOutputs(AcquisitionDriver& driver, QWidget& statusBar, QObject* parent = nullptr);
   ~WindowLiveOutputs() override;
 
+  // At START: the live outputs take the records of the archive's export stage when miniSEED is
+  // saved (the very records of the archive), else of their own.
+  void BeforeStart(MiniSeedExport* archiveExport);
+
   // What the tooltip says; empty when no live output was asked for.
   QString Status() const;
 
  private:
   void Refresh();
 
+  AcquisitionDriver& driver_;
   QWidget& statusBar_;
   LiveOutputs live_;
   std::unique_ptr<MiniSeedExport> export_;

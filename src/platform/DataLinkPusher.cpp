@@ -55,6 +55,12 @@ void DataLinkPusher::Start() {
   Connect();
 }
 
+void DataLinkPusher::RetryNow() {
+  if (!retry_.isActive()) return;
+  retry_.stop();
+  Connect();
+}
+
 void DataLinkPusher::Connect() {
   if (socket_->state() != QAbstractSocket::UnconnectedState) return;
   received_.clear();

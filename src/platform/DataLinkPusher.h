@@ -50,6 +50,8 @@ class DataLinkPusher : public QObject, public RecordSink {
   ~DataLinkPusher() override;
 
   void Start();  // connects; reconnects on its own from then on
+  // The end of the run: a reconnect waiting for its back-off is tried now.
+  void RetryNow();
   void SetLog(LogFunction log) { log_ = std::move(log); }
 
   void TakeRecord(const MiniSeedRecord& record) override;

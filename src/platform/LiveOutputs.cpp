@@ -45,8 +45,11 @@ void LiveOutputs::AttachTo(MiniSeedExport& stage) {
 }
 
 bool LiveOutputs::Drained() const {
-  return (!seedlink_ || seedlink_->Drained()) &&
-         (!datalink_ || !datalink_->Connected() || datalink_->RecordsWaiting() == 0);
+  return (!seedlink_ || seedlink_->Drained()) && (!datalink_ || datalink_->RecordsWaiting() == 0);
+}
+
+void LiveOutputs::Flush() {
+  if (datalink_) datalink_->RetryNow();
 }
 
 QString LiveOutputs::StatusText() const {

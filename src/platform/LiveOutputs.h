@@ -30,6 +30,8 @@ class LiveOutputs : public QObject {
   void AttachTo(MiniSeedExport& stage);
   // The records handed in have reached the SeedLink clients and the DataLink server (or it is away).
   bool Drained() const;
+  // The run ends: what still waits is sent now if it can be (DataLink retries at once).
+  void Flush();
 
   // "SeedLink 127.0.0.1:18000: 2 clients, 1520 records sent · DataLink host:16000: connected, ..."
   QString StatusText() const;

@@ -75,7 +75,8 @@ TEST(LoggerNetwork, ThreeMonitorsThroughOneRingserverThatWasAwayFor10s) {
   ringserver->Terminate();
   WaitFor([] { return false; }, 10000);  // away for 10 s: the monitors keep their records waiting
   ringserver = std::make_unique<Peer>(PeerProgram("ringserver"), QStringList{dir.filePath("ring.conf")});
-  WaitFor([] { return false; }, 4000);
+  // Long enough for the monitors' back-off (1, 2, 4, 8 s while it was away) to find it again.
+  WaitFor([] { return false; }, 10000);
   for (auto& m : monitors) {
     m->Terminate();  // STOP: the last records go out before the monitor exits
     EXPECT_EQ(m->ExitCode(), 0) << m->Output().toStdString();
