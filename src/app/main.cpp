@@ -2,9 +2,11 @@
 #include <cstring>
 
 #include "HeadlessMain.h"
+#include "SignalStop.h"
 #include "WindowMain.h"
 
 int main(int argc, char** argv) {
+  velmont::IgnoreWriteSignals();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) return velmont::RunHeadless(argc, argv);
   }
