@@ -60,7 +60,6 @@ void StreamLoop::Connect2Vorn() {
   }
   s_.StopRequested = false;
   s_.ListFailure.reset();
-  s_.LostInputBytes = 0;
   queue_.clear();
   queueHead_ = 0;
   pauseMs_ = 0;
@@ -76,23 +75,13 @@ void StreamLoop::Feed(const std::uint8_t* data, std::size_t count) {
     queue_.clear();
     queueHead_ = 0;
     const std::size_t taken = Run(data, data + count);
-    if (step_ != Step::Ended)
-      queue_.insert(queue_.end(), data + taken, data + taken + RoomFor(count - taken));
+    if (step_ != Step::Ended) queue_.insert(queue_.end(), data + taken, data + count);
   } else {
-    queue_.insert(queue_.end(), data, data + RoomFor(count));
+    queue_.insert(queue_.end(), data, data + count);
     Process();
   }
   if (s_.ListFailure) EndOnListFailure();
   SyncRecording();
-}
-
-std::size_t StreamLoop::RoomFor(std::size_t count) {
-  const std::size_t room = InputQueueCapacity - std::min(InputCount(), InputQueueCapacity);
-  if (count <= room) return count;
-  s_.LostInputBytes += count - room;
-  v_.SetColour(Control::StatusBar, clRed);
-  v_.SetText(Control::StatusBar, " Input queue full: " + std::to_string(s_.LostInputBytes) + " bytes lost ");
-  return room;
 }
 
 void StreamLoop::EndOnListFailure() {

@@ -65,9 +65,6 @@ class StreamLoop {
   bool WaitingForDevice() const { return step_ == Step::SeekFirstMarker; }
   // The port's input count: bytes fed and not yet taken.
   std::size_t InputCount() const { return queue_.size() - queueHead_; }
-  // The input queue holds at most this many bytes (about 22 s of the line at 460800 bit/s); bytes
-  // beyond are lost and counted in LostInputBytes, as a port's queue loses them.
-  static constexpr std::size_t InputQueueCapacity = std::size_t{1} << 20;
 
   // A fixed pause the loop asks for (1000 ms after a header block): while it lasts the driver
   // keeps feeding but nothing is processed; the driver calls Resume() when it is over.
@@ -93,8 +90,6 @@ class StreamLoop {
   bool WaitFor(std::size_t n);
   // Hands the recording's write-behind bytes to the system (once per Feed and Resume).
   void SyncRecording();
-  // Keeps what the bounded queue can hold of bytes arriving while others wait; counts the rest.
-  std::size_t RoomFor(std::size_t count);
   // A list line failed while the bytes were taken: the acquisition ends with all of them recorded.
   void EndOnListFailure();
   void BeginBlock();

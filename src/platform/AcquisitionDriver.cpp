@@ -1,6 +1,7 @@
 #include "AcquisitionDriver.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Acquisition.h"
 #include "Recording.h"
@@ -9,6 +10,10 @@
 namespace velmont {
 
 namespace {
+// The port's input queue: the bytes waiting for the loop (a header pause, a block not yet whole)
+// are at most this many, about 22 s of the line at 460800 bit/s. Bytes beyond are lost, counted and
+// reported, as a port's queue loses them when it overflows.
+constexpr std::size_t InputQueueCapacity = std::size_t{1} << 20;
 // Complete blocks reach the recording file at least once a second, also while the line is silent.
 constexpr int FlushIntervalMs = 500;
 }  // namespace
@@ -69,6 +74,7 @@ void AcquisitionDriver::Connect() {
   connect(source_.get(), &ByteSource::inputEnded, this, &AcquisitionDriver::OnInputEnded);
   connect(source_.get(), &ByteSource::readFailed, this, &AcquisitionDriver::OnReadFailed);
   phase_ = Phase::Streaming;
+  s_.LostInputBytes = 0;
   fedTotal_ = 0;
   arrivals_.clear();
   sinceStart_.start();
@@ -81,11 +87,21 @@ void AcquisitionDriver::Connect() {
 void AcquisitionDriver::FeedAvailable() {
   const QByteArray bytes = source_->ReadAvailable();
   if (bytes.isEmpty()) return;
-  fedTotal_ += static_cast<std::uint64_t>(bytes.size());
+  const std::size_t kept = RoomFor(static_cast<std::size_t>(bytes.size()));
+  fedTotal_ += kept;
   arrivals_.push_back({fedTotal_, sinceStart_.elapsed()});
-  loop_->Feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-              static_cast<std::size_t>(bytes.size()));
+  loop_->Feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), kept);
   TakePauseRequest();
+}
+
+std::size_t AcquisitionDriver::RoomFor(std::size_t count) {
+  const std::size_t waiting = loop_->InputCount();
+  const std::size_t room = InputQueueCapacity - std::min(waiting, InputQueueCapacity);
+  if (count <= room) return count;
+  s_.LostInputBytes += count - room;
+  v_.SetColour(Control::StatusBar, clRed);
+  v_.SetText(Control::StatusBar, " Input queue full: " + std::to_string(s_.LostInputBytes) + " bytes lost ");
+  return room;
 }
 
 qint64 AcquisitionDriver::ArrivalOfLastTakenByte() {

@@ -72,6 +72,8 @@ class AcquisitionDriver : public QObject {
   void OnHeaderPauseOver();
   void OnFlushTimer();
   void FeedAvailable();
+  // What the bounded input queue takes of `count` newly read bytes; the rest is lost and reported.
+  std::size_t RoomFor(std::size_t count);
   void TakePauseRequest();
   qint64 ArrivalOfLastTakenByte();
   void FinishLoop(bool ok, const QString& message);

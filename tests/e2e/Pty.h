@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -57,16 +58,21 @@ class Pty {
     }
   }
   // Writes at the line rate on absolute deadlines (10 ms of line at a time), so that the bytes keep
-  // the line's pace however long each write and sleep take.
-  void WritePaced(const Bytes& bytes) {
+  // the line's pace however long each write and sleep take. Gives up when `stop` is set (the
+  // monitor is gone and reads no more).
+  void WritePaced(const Bytes& bytes, const std::atomic<bool>& stop) {
     constexpr std::size_t kTick = kLineBytesPerSecond / 100;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t at = 0, tick = 0; at < bytes.size(); at += kTick, ++tick) {
+    for (std::size_t at = 0, tick = 0; at < bytes.size() && !stop; at += kTick, ++tick) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * tick));
       const std::size_t n = std::min(kTick, bytes.size() - at);
-      for (std::size_t done = 0; done < n;) {
+      for (std::size_t done = 0; done < n && !stop;) {
         const ssize_t w = ::write(master_, bytes.data() + at + done, n - done);
-        if (w > 0) done += static_cast<std::size_t>(w);
+        if (w > 0)
+          done += static_cast<std::size_t>(w);
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
   }

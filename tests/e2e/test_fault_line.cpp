@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -198,12 +199,14 @@ TEST(FaultGarbageOnTheLine, TheDisplayIsLiveAgainWithinTwoSeconds) {
   Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path());
   ASSERT_TRUE(monitor.WaitForOutput("waiting for VORN")) << monitor.Stderr();
   const auto start = std::chrono::steady_clock::now();
-  std::thread device([&] { pty.WritePaced(line); });
+  std::atomic<bool> stop{false};
+  std::thread device([&] { pty.WritePaced(line, stop); });
   // The GPS block is on the line once the tick that carries its last byte has been written.
   const auto gpsSent =
       start + std::chrono::milliseconds(10 * ((gpsAt + 77) / (kLineBytesPerSecond / 100) + 1));
   const bool shown = monitor.WaitForOutput(R"({"control": "GPSLabel", "text": "13:45:10"})", 30000);
   const auto seen = std::chrono::steady_clock::now();
+  stop = !shown;
   device.join();
   ASSERT_TRUE(shown) << monitor.Stderr();
   const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(seen - gpsSent).count();
@@ -234,7 +237,8 @@ TEST(FaultGarbageOnTheLine, MemoryStaysFlat) {
   Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path(), StdoutTo{-1, "/dev/null", false});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Bytes line = RandomBytes(static_cast<std::size_t>(seconds) * kLineBytesPerSecond, 7);
-  std::thread device([&] { pty.WritePaced(line); });
+  const std::atomic<bool> never{false};
+  std::thread device([&] { pty.WritePaced(line, never); });
   long warm = 0, peak = 0;
   for (int s = 1; s <= seconds; ++s) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -263,13 +267,15 @@ TEST(FaultKilled, TheFileHoldsEveryBlockReceivedUpToASecondBefore) {
   Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path());
   ASSERT_TRUE(monitor.WaitForOutput("waiting for VORN")) << monitor.Stderr();
   const auto start = std::chrono::steady_clock::now();
-  std::thread device([&] { pty.WritePaced(d.bytes); });
+  std::atomic<bool> stop{false};
+  std::thread device([&] { pty.WritePaced(d.bytes, stop); });
   // Stream second 13 of 30: the second screen's flush (its eighth second) is still to come.
   const std::size_t killAtByte = d.bodyOffset + 13 * bytesPerSecond;
   std::this_thread::sleep_until(start + std::chrono::milliseconds(killAtByte * 1000 / kLineBytesPerSecond));
   const auto killedAt = std::chrono::steady_clock::now();
   monitor.Signal(SIGKILL);
   monitor.Wait();
+  stop = true;  // nobody reads the line any more
   device.join();
 
   const Bytes file = ReadDirectory(run).at("streamdat.bin");

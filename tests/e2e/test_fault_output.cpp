@@ -164,7 +164,8 @@ TEST(FaultOutput, StalledEventReaderNeverStallsTheAcquisition) {
   bool renamed = false;
   for (int i = 0; i < 300 && !renamed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    renamed = ReadDirectory(run).count("06241345.123") > 0;
+    auto files = ReadDirectory(run);
+    renamed = !files.count("streamdat.bin") && files.size() == 3;  // the lists and the renamed recording
   }
   EXPECT_TRUE(renamed) << "SIGINT was not acted on within 3 s";
 
