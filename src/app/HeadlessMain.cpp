@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -15,12 +16,14 @@
 #include "Acquisition.h"
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "ArchiveExport.h"
 #include "Constants.h"
 #include "ControlModel.h"
 #include "EventOutput.h"
 #include "HeadlessOptions.h"
 #include "HighPass.h"
 #include "ImageCanvas.h"
+#include "LiveOutputs.h"
 #include "SignalStop.h"
 #include "SystemClock.h"
 
@@ -105,6 +108,25 @@ int RunHeadless(int argc, char** argv) {
     return 1;
   }
 
+  // station.txt is read for the archive and the live outputs; without either it does not matter.
+  ExportSettings exportSettings;
+  if (std::string error = BuildExportSettings(o.dir, o.exportKeys, exportSettings); !error.empty()) {
+    if (!o.mseedDir.empty() || !o.exportKeys.empty()) {
+      Fail(error);
+      return 2;
+    }
+    exportSettings = ExportSettings{};
+  }
+  std::unique_ptr<ArchiveExport> archive;
+  if (!o.mseedDir.empty()) {
+    std::filesystem::create_directories(o.mseedDir, ec);
+    if (!std::filesystem::is_directory(o.mseedDir, ec)) {
+      Fail(o.mseedDir + ": cannot be created");
+      return 1;
+    }
+    archive = std::make_unique<ArchiveExport>(o.mseedDir, exportSettings);
+  }
+
   QCoreApplication app(argc, argv);
   auto state = std::make_unique<AcquisitionState>();
   // Without --plot nobody ever sees the plot, so it is not drawn: drawing is most of the work of
@@ -128,23 +150,80 @@ int RunHeadless(int argc, char** argv) {
   if (o.startTime) fixedClock = std::make_unique<FixedClock>(*o.startTime);
   Clock& clock = fixedClock ? static_cast<Clock&>(*fixedClock) : systemClock;
 
+  // The live outputs take the archive's records; without an archive the export stage runs for them.
+  LiveOutputs live;
+  std::unique_ptr<MiniSeedExport> liveOnlyExport;
+  if (std::string error = live.Open(exportSettings, o.mseedDir.empty() ? o.dir : o.mseedDir);
+      !error.empty()) {
+    Fail(error);
+    return 1;
+  }
+  if (live.Any() && !archive) liveOnlyExport = std::make_unique<MiniSeedExport>(exportSettings, SystemNowUs);
+  MiniSeedExport* exportStage = archive ? &archive->Export() : liveOnlyExport.get();
+  if (live.Any()) live.AttachTo(*exportStage);
+
   AcquisitionDriver driver(*state, controls, clock);
+  if (exportStage) driver.SetStreamObserver(exportStage);
   SignalStop stopSignals;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &driver, &AcquisitionDriver::Stop);
 
   // A failed event line ends the run as a lost device does: the recording is finished.
   if (events) QObject::connect(&*events, &EventOutput::failed, &driver, &AcquisitionDriver::Fail);
 
+  QTimer progress;
+  bool progressShown = false;  // a percentage is on the line
+  std::string currentPort = o.port;
   int exitCode = 0;
+  std::size_t nextPort = 0;  // further recordings to convert
+  bool stopped = false;
+  QObject::connect(&stopSignals, &SignalStop::stopRequested, &app, [&] { stopped = true; });
+  QTimer drain;
+  QElapsedTimer drainClock;
+  QObject::connect(&drain, &QTimer::timeout, &app, [&] {
+    if (!live.Drained() && drainClock.elapsed() < 3000) return;
+    drain.stop();
+    QCoreApplication::exit(exitCode);
+  });
   QObject::connect(&driver, &AcquisitionDriver::finished, &app, [&](bool ok, const QString& message) {
+    if (progressShown) std::fprintf(stderr, "\rconverting %s: done\n", currentPort.c_str());
+    progressShown = false;
     if (!ok) {
       Fail(message.toLocal8Bit().toStdString());
       exitCode = 1;
     }
+    if (archive) {
+      if (std::string error = archive->Archive().TakeError(); !error.empty()) {
+        Fail(error);
+        exitCode = 1;
+      }
+    }
+    if (exitCode == 0 && !stopped && nextPort < o.morePorts.size()) {
+      const std::string& port = o.morePorts[nextPort++];
+      currentPort = port;
+      QTimer::singleShot(0, &driver, [&driver, port] { driver.Start(QString::fromLocal8Bit(port.c_str())); });
+      return;
+    }
+    // The last records, packed at the end, still go out to the live clients (a few seconds at most).
+    if (live.Any()) {
+      drainClock.start();
+      drain.start(20);
+      return;
+    }
     QCoreApplication::exit(exitCode);
   });
+  // Converting a recording on a terminal: a progress line on stderr.
+  if (archive && ::isatty(STDERR_FILENO)) {
+    QObject::connect(&progress, &QTimer::timeout, &app, [&] {
+      const int percent = driver.ReplayPercent();
+      if (percent < 0) return;
+      std::fprintf(stderr, "\rconverting %s: %3d %%", currentPort.c_str(), percent);
+      progressShown = true;
+    });
+    progress.start(500);
+  }
   QTimer::singleShot(0, &driver, [&] { driver.Start(QString::fromLocal8Bit(o.port.c_str())); });
   QCoreApplication::exec();
+  progress.stop();
 
   controls.SetObserver({});
   constexpr int EventDrainTimeoutMs = 10000;

@@ -1,5 +1,6 @@
 #include "HeadlessOptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +31,20 @@ const char* const HeadlessUsage =
     "  --start-time \"YYYY-MM-DD hh:mm:ss[.mmm]\"  the PC clock reading taken at START\n"
     "  --events            one JSON line per control write on standard output\n"
     "  --plot FILE.png     write the plot image at the end\n"
-    "  --plot-size WxH     plot area in pixels (990x542)\n";
+    "  --plot-size WxH     plot area in pixels (990x542)\n"
+    "  --mseed DIR         write the samples as miniSEED into the SDS archive DIR; several --port\n"
+    "                      recordings are converted one after the other\n"
+    "  --net NN --sta SSSSS --loc LL   SEED codes (XX, the device number, 00)\n"
+    "  --sensor short|broadband        band codes of the channels (short)\n"
+    "  --seed-codes 1=00.HHZ,...       name channels one by one\n"
+    "  --no-shift-correction           GPS second without the device's time shift\n"
+    "  --gps-second-offset N           move every GPS second by N seconds (0)\n"
+    "  --mseed-latency S               oldest sample a record waits for, in seconds (5)\n"
+    "  --seedlink [ADDR:]PORT          serve the records over SeedLink (on 127.0.0.1 unless ADDR)\n"
+    "  --seedlink-allow CIDR,...       client networks besides loopback\n"
+    "  --seedlink-ring MB              recent records kept for reconnecting clients (64)\n"
+    "  --datalink HOST:PORT            push every record to a ringserver over DataLink\n"
+    "  the same keys in DIR/station.txt (NET=XX, * comments) apply unless given here\n";
 
 namespace {
 
@@ -72,9 +86,19 @@ ParsedHeadless ParseHeadlessOptions(const std::vector<std::string>& args) {
   const std::map<std::string, std::function<bool(const std::string&)>> valued = {
       {"--port",
        [&](const std::string& v) {
-         o.port = v;
-         havePort = !v.empty();
-         return havePort;
+         if (v.empty()) return false;
+         if (havePort) {
+           o.morePorts.push_back(v);
+         } else {
+           o.port = v;
+         }
+         havePort = true;
+         return true;
+       }},
+      {"--mseed",
+       [&](const std::string& v) {
+         o.mseedDir = v;
+         return !v.empty();
        }},
       {"--baud", Setting(o.baudText, o.baud, 1, INT32_MAX)},
       {"--channels", Setting(o.channelsText, o.channels, 1, MaxChannels)},
@@ -99,9 +123,31 @@ ParsedHeadless ParseHeadlessOptions(const std::vector<std::string>& args) {
       {"--plot-size", [&](const std::string& v) { return TakeSize(v, o.plotWidth, o.plotHeight); }},
   };
 
+  // The export's keys are checked where station.txt's are, once the whole line is read.
+  const std::map<std::string, std::string> exportOptions = {{"--net", "NET"},
+                                                            {"--sta", "STA"},
+                                                            {"--loc", "LOC"},
+                                                            {"--sensor", "SENSOR"},
+                                                            {"--seed-codes", "SEED-CODES"},
+                                                            {"--gps-second-offset", "GPS-SECOND-OFFSET"},
+                                                            {"--mseed-latency", "MSEED-LATENCY"},
+                                                            {"--seedlink", "SEEDLINK"},
+                                                            {"--seedlink-allow", "SEEDLINK-ALLOW"},
+                                                            {"--seedlink-ring", "SEEDLINK-RING"},
+                                                            {"--datalink", "DATALINK"}};
+
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--headless") continue;
+    if (a == "--no-shift-correction") {
+      o.exportKeys.emplace_back("NO-SHIFT-CORRECTION", "1");
+      continue;
+    }
+    if (auto e = exportOptions.find(a); e != exportOptions.end()) {
+      if (i + 1 >= args.size()) return {std::nullopt, a + " needs a value"};
+      o.exportKeys.emplace_back(e->second, args[++i]);
+      continue;
+    }
     if (a == "--no-reset-offset") {
       o.resetOffset = false;
       continue;
@@ -117,6 +163,13 @@ ParsedHeadless ParseHeadlessOptions(const std::vector<std::string>& args) {
     if (!v->second(value)) return {std::nullopt, "invalid value for " + a + ": " + value};
   }
   if (!havePort) return {std::nullopt, "--port is required"};
+  if (!o.morePorts.empty() && o.mseedDir.empty())
+    return {std::nullopt, "several --port recordings are converted only with --mseed"};
+  const bool live = std::any_of(o.exportKeys.begin(), o.exportKeys.end(), [](const auto& key) {
+    return key.first == "SEEDLINK" || key.first == "DATALINK";
+  });
+  if (!o.exportKeys.empty() && o.mseedDir.empty() && !live)
+    return {std::nullopt, "the miniSEED options need --mseed DIR, --seedlink or --datalink"};
   return {o, {}};
 }
 

@@ -3,6 +3,7 @@
 // hold them at START) and the run's outputs.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TimeParts.h"
@@ -11,6 +12,7 @@ namespace velmont {
 
 struct HeadlessOptions {
   std::string port;
+  std::vector<std::string> morePorts;  // further recordings converted one after the other
   // Setting boxes: the text the user would type, and its value.
   std::string baudText = "460800";
   std::string channelsText = "3";
@@ -34,6 +36,9 @@ struct HeadlessOptions {
   std::string plotFile;  // empty: no plot image
   int plotWidth = 990;
   int plotHeight = 542;
+  std::string mseedDir;  // empty: no miniSEED archive
+  // The miniSEED options as given ("NET", "XX"), applied over station.txt in this order.
+  std::vector<std::pair<std::string, std::string>> exportKeys;
 };
 
 struct ParsedHeadless {

@@ -60,6 +60,7 @@ void StreamLoop::Connect2Vorn() {
   }
   s_.StopRequested = false;
   s_.ListFailure.reset();
+  if (observer_) observer_->StreamStarted(s_);
   queue_.clear();
   queueHead_ = 0;
   pauseMs_ = 0;
@@ -123,6 +124,7 @@ void StreamLoop::SyncRecording() {
     s_.RecordingFile.Sync();
   } catch (...) {
     step_ = Step::Ended;  // an I/O error ends the loop, as it does inside a run
+    EndObserver();
     throw;
   }
 }
@@ -182,6 +184,7 @@ std::size_t StreamLoop::Run(const std::uint8_t* begin, const std::uint8_t* end) 
     }
   } catch (...) {
     step_ = Step::Ended;  // an I/O error ends the loop at once
+    EndObserver();
     throw;
   }
   return static_cast<std::size_t>(next_ - begin);
@@ -319,6 +322,7 @@ bool StreamLoop::DataPayload() {
 }
 
 void StreamLoop::EndDataBlock(bool endedByMarker) {
+  const bool secondMark = s_.StreamByte == SecondMarker;
   if (endedByMarker) {
     s_.BlockPos -= 1;  // the marker is not payload
     // Out of StreamBuffer before decoding, so a flush inside DecodeDataBlock never writes it; the
@@ -330,6 +334,7 @@ void StreamLoop::EndDataBlock(bool endedByMarker) {
   } else {
     DecodeDataBlock(s_);
   }
+  if (observer_) observer_->DataBlock(s_, secondMark);
   if (s_.BlockErrorFlag) v_.SetText(Control::BlockErrorLabel, std::to_string(s_.BlockErrorCount));
   if (s_.SecErrorFlag) v_.SetText(Control::SecErrorLabel, std::to_string(s_.SecErrorCount));
   if (s_.SpsErrorFlag) v_.SetText(Control::spsErrorLabel, std::to_string(s_.SpsErrorCount));
@@ -379,6 +384,7 @@ bool StreamLoop::GpsTextChars() {
 
 void StreamLoop::EndGpsBlock() {
   CheckGpsBlock(s_);
+  if (observer_) observer_->GpsBlock(s_);
   if (!s_.GpsBlockError) {
     v_.SetText(Control::GPSLabel, s_.GpsHour + ":" + s_.GpsMinute + ":" + s_.GpsSecond);
     v_.SetText(Control::SatLabel, s_.GpsSatellites);
@@ -399,6 +405,7 @@ bool StreamLoop::ShiftBytes() {
     AppendStreamByte(s_, s_.ShiftByteLow);
   }
   DecodeShiftBlock(s_);
+  if (observer_) observer_->ShiftBlock(s_);
   s_.TimeShiftReceived = true;
   v_.SetText(Control::ShiftValLabel, std::to_string(s_.ShiftMicroseconds) + " usec");
   step_ = Step::PassTop;
@@ -447,6 +454,7 @@ void StreamLoop::EndHeaderBlock(bool endedByMarker) {
   if (s_.HighPassOn) SetUpHighPass(s_);
   SetFormParams(s_, v_);
   s_.NoDeviceHeader = false;
+  if (observer_) observer_->HeaderBlock(s_);
 
   v_.SetChecked(Control::LoadExtCheckBox, false);
   v_.SetColour(Control::LoadExtCheckBox, clLime);
@@ -559,6 +567,7 @@ void StreamLoop::StopHere() {
 void StreamLoop::EndOfLoop() {
   step_ = Step::Ended;
   pauseMs_ = 0;
+  EndObserver();
   if (s_.SaveStream) FinishRecording(s_);
   CloseListFiles(s_);
   v_.Repaint();
@@ -567,8 +576,13 @@ void StreamLoop::EndOfLoop() {
 void StreamLoop::StopBeforeDevice() {
   // The device was never seen: nothing is written to the recording, and it keeps its name.
   step_ = Step::Ended;
+  EndObserver();
   if (s_.RecordingFile.IsOpen()) s_.RecordingFile.Close();
   CloseListFiles(s_);
+}
+
+void StreamLoop::EndObserver() noexcept {
+  if (observer_) observer_->StreamEnded();
 }
 
 }  // namespace velmont

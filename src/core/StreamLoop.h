@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AcquisitionState.h"
+#include "StreamObserver.h"
 #include "View.h"
 
 namespace velmont {
@@ -35,6 +36,9 @@ class StreamLoop {
   };
 
   StreamLoop(AcquisitionState& s, View& v);
+
+  // A consumer of every decoded block besides the window (none by default). Set before Connect2Vorn.
+  void SetObserver(StreamObserver* observer) { observer_ = observer; }
 
   // Connect2Vorn after the driver opened the port: status "waiting", the requested files,
   // StopRequested cleared; then the loop looks for the first marker in the bytes fed.
@@ -107,8 +111,11 @@ class StreamLoop {
 
   std::size_t Available() const { return static_cast<std::size_t>(end_ - next_); }
 
+  void EndObserver() noexcept;
+
   AcquisitionState& s_;
   View& v_;
+  StreamObserver* observer_ = nullptr;
   Step step_ = Step::Idle;
   int pauseMs_ = 0;
 

@@ -79,6 +79,7 @@ void AcquisitionDriver::Connect() {
   arrivals_.clear();
   sinceStart_.start();
   loop_ = std::make_unique<StreamLoop>(s_, v_);
+  loop_->SetObserver(observer_);
   if (!Guarded([&] { loop_->Connect2Vorn(); })) return;
   flushTimer_.start();
   if (source_->BytesAvailable() > 0) OnBytesArrived();

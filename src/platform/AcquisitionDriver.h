@@ -48,6 +48,10 @@ class AcquisitionDriver : public QObject {
   // message) follows. Ignored while idle.
   void Fail(const QString& message);
   bool Running() const { return phase_ != Phase::Idle; }
+  // A consumer of every decoded block (the miniSEED export), given to each acquisition's loop.
+  void SetStreamObserver(StreamObserver* observer) { observer_ = observer; }
+  // How far a replayed regular file has been read, in percent; -1 otherwise.
+  int ReplayPercent() const { return source_ ? source_->ReplayPercent() : -1; }
 
  signals:
   void finished(bool ok, const QString& message);
@@ -92,6 +96,7 @@ class AcquisitionDriver : public QObject {
   QString portName_;
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<StreamLoop> loop_;
+  StreamObserver* observer_ = nullptr;
   QTimer configPause_;
   QTimer headerPause_;
   QTimer flushTimer_;

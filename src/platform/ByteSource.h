@@ -24,6 +24,8 @@ class ByteSource : public QObject {
   virtual void Close() = 0;
   // A replay has no device behind it: the fixed pauses may be skipped, and its end acts as STOP.
   virtual bool IsReplay() const = 0;
+  // How far a replayed regular file has been read, in percent; -1 for any other source.
+  virtual int ReplayPercent() const { return -1; }
 
  signals:
   // New bytes are waiting.

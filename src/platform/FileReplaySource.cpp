@@ -41,6 +41,12 @@ QByteArray FileReplaySource::ReadAvailable() {
   return bytes;
 }
 
+int FileReplaySource::ReplayPercent() const {
+  const qint64 size = file_.size();
+  if (!file_.isOpen() || size <= 0) return -1;
+  return static_cast<int>(100 * file_.pos() / size);
+}
+
 void FileReplaySource::Close() {
   chunkTimer_.stop();
   file_.close();

@@ -19,6 +19,7 @@ class FileReplaySource final : public ByteSource {
   QByteArray ReadAvailable() override;
   void Close() override;
   bool IsReplay() const override { return true; }
+  int ReplayPercent() const override;
 
  private:
   void ReadChunk();

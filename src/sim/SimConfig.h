@@ -26,7 +26,9 @@ enum class FaultKind {
   NoMark,      // the second's first data block comes without its second mark
   MidHeader,   // a header block in the middle of a second
   SuddenEnd,   // the stream stops in the middle of a block (cable unplugged)
+  GpsJump,     // from this second on the GPS time sent is GpsJumpSeconds ahead (a receiver's clock jump)
 };
+inline constexpr int GpsJumpSeconds = 3;
 
 // A fault either strikes at one given second (0 = the first second of the stream) or at random with
 // a probability per chance: per data block for the block faults and garbage, per second otherwise.
@@ -56,6 +58,7 @@ struct SimConfig {
   double temperatureCelsius = 23.5;
   int shiftStartTicks = 2000;  // first time-shift value, ticks of 1/409600 s
   double shiftDriftTicksPerSecond = 0.25;
+  bool shiftJitter = true;  // the measured shift wanders by up to one tick from second to second
   // Channel 1..6 at 0..5; by default channel c is a sine of c Hz, so the traces tell apart.
   std::vector<ChannelSignal> signals = {{0.0, 1.0, 100000.0, 50.0}, {0.0, 2.0, 100000.0, 50.0},
                                         {0.0, 3.0, 100000.0, 50.0}, {0.0, 4.0, 100000.0, 50.0},

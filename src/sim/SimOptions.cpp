@@ -82,13 +82,13 @@ std::string ParseFaults(const std::string& spec, SimConfig& config) {
   static const std::map<std::string, FaultKind> kinds = {
       {"short", FaultKind::ShortBlock}, {"long", FaultKind::LongBlock},  {"drop", FaultKind::DropBlock},
       {"badtag", FaultKind::BadGpsTag}, {"garbage", FaultKind::Garbage}, {"nomark", FaultKind::NoMark},
-      {"header", FaultKind::MidHeader}, {"end", FaultKind::SuddenEnd}};
+      {"header", FaultKind::MidHeader}, {"end", FaultKind::SuddenEnd},   {"jump", FaultKind::GpsJump}};
   for (const auto& item : Split(spec, ',')) {
     const auto sep = item.find_first_of("=@");
     const auto kind = kinds.find(item.substr(0, sep));
     if (sep == std::string::npos || kind == kinds.end())
       return "--faults: expected KIND=P or KIND@SECOND with KIND one of short, long, drop, badtag, garbage, "
-             "nomark, header, end: " +
+             "nomark, header, end, jump: " +
              item;
     FaultRule rule;
     rule.kind = kind->second;
@@ -166,6 +166,9 @@ std::string ParseSimCommand(const std::vector<std::string>& args, SimCommand& co
       error = intOption(c.config.gpsAfterSeconds);
     } else if (a == "--temperature-every") {
       error = intOption(c.config.temperatureEvery);
+    } else if (a == "--shift-steady") {
+      c.config.shiftDriftTicksPerSecond = 0;
+      c.config.shiftJitter = false;
     } else if (a == "--device-number") {
       if (!value(c.config.deviceNumber)) error = a + " needs a value";
     } else if (a == "--seconds") {
@@ -235,13 +238,14 @@ second a second-mark data block, a GPS block, a time-shift block and the other d
   --no-boot             no boot text
   --no-header           no header block
   --gps-after N         no GPS fix (no GPS and time-shift blocks) in the first N seconds
+  --shift-steady        the time shift keeps its first value (no drift, no jitter)
   --temperature-every N the first and every N-th GPS block carry the temperature
   --signal [C:]K=V,...  signal of channel C (1..6, default all): offset=COUNTS, freq=HZ,
                         amp=COUNTS, noise=SIGMA (default offset=0, freq=C,
                         amp=100000, noise=50)
   --faults F,...        F = KIND=PROBABILITY (per data block for short, long, drop, garbage;
                         per second for the others) or KIND@SECOND (0-based); KIND is one of
-                        short, long, drop, badtag, garbage, nomark, header, end
+                        short, long, drop, badtag, garbage, nomark, header, end, jump
   --help                this text
 
 Exit codes: 0 done or stopped (SIGINT, SIGTERM), 1 runtime failure, 2 bad options.

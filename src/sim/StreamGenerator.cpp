@@ -31,15 +31,22 @@ void EncodeValue(std::int32_t v, std::uint8_t* b) {
   b[3] = static_cast<std::uint8_t>(u & 0x07);
 }
 
+constexpr std::int64_t GpsEpochUnixSeconds = 315964800;  // 1980-01-06 00:00:00 UTC
+
 }  // namespace
+
+std::int64_t InstantUtcMicros(const SecondTruth& second, int instant, int sampleRate) {
+  return second.markUtcMicros + (std::int64_t{instant} * 1'000'000 + sampleRate / 2) / sampleRate;
+}
 
 StreamGenerator::StreamGenerator(const SimConfig& config)
     : config_(config), faultRandom_(config.seed ^ 0xFA0175EEDULL), deviceRandom_(config.seed ^ 0xDE71CEULL) {
   if (std::string why = CheckConfig(config_); !why.empty()) throw std::invalid_argument(why);
   headerRecord_ = BuildHeaderRecord(config_, config_.startGpsSeconds);
-  for (int c = 0; c < config_.channels; ++c)
+  const auto channels = static_cast<std::size_t>(config_.channels);
+  for (std::size_t c = 0; c < channels; ++c)
     sources_.emplace_back(config_.signals[c], config_.sampleRate,
-                          config_.seed * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(c) + 1);
+                          config_.seed * 0x9E3779B97F4A7C15ULL + c + 1);
   blockFaultInstant_ = config_.sampleRate > 1 ? std::max(1, config_.sampleRate / 2) : 0;
   anyBlockFault_ = std::any_of(config_.faults.begin(), config_.faults.end(),
                                [](const FaultRule& r) { return IsBlockFault(r.kind); });
@@ -88,7 +95,8 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
   const int rate = config_.sampleRate;
   const int channels = config_.channels;
   const int payload = 4 * channels;
-  const std::int64_t gpsSeconds = config_.startGpsSeconds + second_;
+  if (FaultThisSecond(FaultKind::GpsJump)) gpsJump_ += GpsJumpSeconds;
+  const std::int64_t gpsSeconds = config_.startGpsSeconds + second_ + gpsJump_;
 
   const bool noMark = FaultThisSecond(FaultKind::NoMark);
   const bool badTag = FaultThisSecond(FaultKind::BadGpsTag);
@@ -98,7 +106,8 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
 
   // The device's slow quantities change once per second whether or not they are sent.
   if (deviceRandom_.Chance(0.02)) satellites_ = std::clamp(satellites_ + deviceRandom_.Between(-1, 1), 4, 12);
-  const double jitter = deviceRandom_.Uniform() * 2 - 1;
+  const double draw = deviceRandom_.Uniform();  // drawn either way: the rest of the stream stays the same
+  const double jitter = config_.shiftJitter ? draw * 2 - 1 : 0.0;
   const auto drifted = static_cast<std::int64_t>(std::llround(
       config_.shiftStartTicks + config_.shiftDriftTicksPerSecond * static_cast<double>(second_) + jitter));
   const int shiftTicks = static_cast<int>(((drifted % ShiftTickRange) + ShiftTickRange) % ShiftTickRange);
@@ -107,6 +116,12 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
     *truth = SecondTruth{};
     truth->index = second_;
     truth->gpsSeconds = gpsSeconds;
+    // 1/409600 s per tick = 625/256 us, rounded to whole microseconds half to even as the monitor reads it.
+    const std::int64_t scaled = std::int64_t{shiftTicks} * 625;
+    std::int64_t shiftMicros = scaled / 256;
+    const std::int64_t rest = scaled % 256;
+    if (rest > 128 || (rest == 128 && shiftMicros % 2 == 1)) ++shiftMicros;
+    truth->markUtcMicros = (gpsSeconds - config_.leapSeconds + GpsEpochUnixSeconds) * 1'000'000 - shiftMicros;
     truth->instants.resize(static_cast<std::size_t>(rate));
     truth->midHeader = midHeader;
     truth->suddenEnd = suddenEnd;
@@ -121,7 +136,7 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
 
   for (int i = 0; i < rate; ++i) {
     const double at = static_cast<double>(i) / rate;
-    for (int c = 0; c < channels; ++c) values[c] = sources_[c].Next();
+    for (std::size_t c = 0; c < sources_.size(); ++c) values[c] = sources_[c].Next();
 
     bool isShort = false, isLong = false, isDropped = false, garbage = false;
     if (anyBlockFault_) {
@@ -141,7 +156,7 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
 
     const bool mark = i == 0 && !noMark;
     block[0] = mark ? SecondMarkMarker : PlainDataMarker;
-    for (int c = 0; c < channels; ++c) EncodeValue(values[c], block + 1 + 4 * c);
+    for (std::size_t c = 0; c < sources_.size(); ++c) EncodeValue(values[c], block + 1 + 4 * c);
     int sent = payload;
     BlockFate fate = BlockFate::Intact;
     if (i == endInstant) {

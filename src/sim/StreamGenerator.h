@@ -39,9 +39,12 @@ struct InstantTruth {
 
 struct SecondTruth {
   std::int64_t index = 0;       // 0-based second of the stream
-  std::int64_t gpsSeconds = 0;  // GPS time of the second mark
-  std::string gpsText;          // as sent; empty when no GPS block was sent
-  int shiftTicks = -1;          // -1 when no time-shift block was sent
+  std::int64_t gpsSeconds = 0;  // GPS time of the second mark, as the GPS block names it
+  // The UTC time the mark sample means, microseconds since 1970: the UTC second of gpsSeconds minus
+  // the time shift (the GPS second falls that long after the device's sample second).
+  std::int64_t markUtcMicros = 0;
+  std::string gpsText;  // as sent; empty when no GPS block was sent
+  int shiftTicks = -1;  // -1 when no time-shift block was sent
   std::vector<InstantTruth> instants;
   int garbageBytes = 0;
   bool midHeader = false;
@@ -54,6 +57,9 @@ struct BlockTime {
   std::size_t end;   // offset in the output vector just after the block
   double atSeconds;  // 0 <= atSeconds < 1
 };
+
+// The UTC time (microseconds since 1970) that instant i of a second means.
+std::int64_t InstantUtcMicros(const SecondTruth& second, int instant, int sampleRate);
 
 class StreamGenerator {
  public:
@@ -87,6 +93,7 @@ class StreamGenerator {
   std::int64_t gpsBlocksSent_ = 0;
   int satellites_ = 7;
   int blockFaultInstant_ = 0;
+  std::int64_t gpsJump_ = 0;  // seconds the GPS time has jumped so far
   bool anyBlockFault_ = false;
   bool ended_ = false;
 };

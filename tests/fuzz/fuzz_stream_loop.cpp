@@ -2,8 +2,9 @@
 // settings, the chunking and config.txt (FuzzInput.h); the rest is the device's stream. It is fed
 // twice: whole, and in chunks of varying size with the header pause lasting a few chunks; after
 // each chunk the engine's invariants must hold (LoopInvariants.h). Both runs are then stopped and
-// must give the same window writes, the same drawing on the plot and the same files. The
-// sanitizers watch every memory access on the way.
+// must give the same window writes, the same drawing on the plot, the same files and the same
+// miniSEED records, each of them valid (RecordChecks.h). The sanitizers watch every memory access
+// on the way.
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +23,8 @@
 #include "FuzzInput.h"
 #include "HighPass.h"
 #include "LoopInvariants.h"
+#include "MiniSeedExport.h"
+#include "RecordChecks.h"
 #include "Recording.h"
 #include "StreamLoop.h"
 
@@ -64,6 +67,8 @@ struct Outcome {
   std::uint64_t plotDigest = 0;
   long plotCalls = 0;
   std::string ioError;
+  std::uint64_t recordDigest = 0;
+  long records = 0;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -145,6 +150,13 @@ Outcome Run(const FuzzInput& in, bool split) {
 
   StartAcquisition(s, view, clock);
   StreamLoop loop(s, view);
+  // The export stage as the archive runs it; samples no GPS time reaches get a fixed PC clock.
+  CheckingSink records;
+  ExportSettings exportSettings;
+  exportSettings.latencySeconds = 1 + o.chunkSeed % 5;
+  MiniSeedExport exporter(exportSettings, [] { return std::int64_t{1'709'294'400'000'000}; });
+  exporter.AddSink(&records);
+  loop.SetObserver(&exporter);
   try {
     loop.Connect2Vorn();
     ChunkSizes sizes(o.chunkSeed, o.largestChunk);
@@ -177,6 +189,9 @@ Outcome Run(const FuzzInput& in, bool split) {
   }
   if (!loop.Ended())
     InvariantBroken("the loop ended at the stop", static_cast<long long>(loop.CurrentStep()));
+  if (records.Ended() != 1) InvariantBroken("the export ends once with the acquisition", records.Ended());
+  out.recordDigest = records.Digest();
+  out.records = records.Records();
   out.files = ReadWorkDir();
   out.plotDigest = canvas.Digest();
   out.plotCalls = canvas.Calls();
@@ -206,6 +221,8 @@ void ReportDifference(const Outcome& whole, const Outcome& split) {
   }
   if (whole.plotDigest != split.plotDigest)
     std::fprintf(stderr, "  plot: %ld and %ld drawing calls\n", whole.plotCalls, split.plotCalls);
+  if (whole.recordDigest != split.recordDigest)
+    std::fprintf(stderr, "  miniSEED: %ld and %ld records\n", whole.records, split.records);
   if (whole.ioError != split.ioError)
     std::fprintf(stderr, "  I/O error: '%s' and '%s'\n", whole.ioError.c_str(), split.ioError.c_str());
 }
