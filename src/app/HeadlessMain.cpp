@@ -1,6 +1,8 @@
 #include "HeadlessMain.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "ArchiveExport.h"
 #include "Constants.h"
 #include "ControlModel.h"
+#include "EventOutput.h"
 #include "HeadlessOptions.h"
 #include "HighPass.h"
 #include "ImageCanvas.h"
@@ -68,6 +71,23 @@ void Fail(const std::string& message) {
   std::fprintf(stderr, "velmont: %s\n", message.c_str());
 }
 
+bool IsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// A closed standard stream would be taken by the next file opened (the recording could receive
+// the event lines): each closed one is held by /dev/null instead.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (IsOpen(fd)) continue;
+    const int held = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (held != -1 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 }  // namespace
 
 int RunHeadless(int argc, char** argv) {
@@ -77,6 +97,11 @@ int RunHeadless(int argc, char** argv) {
     return 2;
   }
   const HeadlessOptions& o = *parsed.options;
+  if (o.events && !IsOpen(STDOUT_FILENO)) {
+    Fail("standard output is closed: the --events lines cannot be written");
+    return 1;
+  }
+  HoldClosedStandardStreams();
   std::error_code ec;
   if (!std::filesystem::is_directory(o.dir, ec)) {
     Fail(o.dir + ": not a directory");
@@ -113,13 +138,11 @@ int RunHeadless(int argc, char** argv) {
   ControlModel controls(canvas);
   SetUpControls(o, *state, controls);
 
+  // A reader sees each write as it happens, and a reader that stalls never stalls the acquisition.
+  std::optional<EventOutput> events;
   if (o.events) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a reader sees each write as it happens
-    controls.SetObserver([](const ViewEvent& e) {
-      const std::string line = ToJsonLine(e);
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
-    });
+    events.emplace(STDOUT_FILENO);
+    controls.SetObserver([&events](const ViewEvent& e) { events->WriteLine(ToJsonLine(e)); });
   }
 
   SystemClock systemClock;
@@ -143,6 +166,9 @@ int RunHeadless(int argc, char** argv) {
   if (exportStage) driver.SetStreamObserver(exportStage);
   SignalStop stopSignals;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &driver, &AcquisitionDriver::Stop);
+
+  // A failed event line ends the run as a lost device does: the recording is finished.
+  if (events) QObject::connect(&*events, &EventOutput::failed, &driver, &AcquisitionDriver::Fail);
 
   QTimer progress;
   bool progressShown = false;  // a percentage is on the line
@@ -202,7 +228,15 @@ int RunHeadless(int argc, char** argv) {
   progress.stop();
 
   controls.SetObserver({});
-  std::fflush(stdout);
+  constexpr int EventDrainTimeoutMs = 10000;
+  if (events && !events->Drain(EventDrainTimeoutMs) && exitCode == 0) {
+    // The run's own failure is already reported; a failure of the event output after it is not.
+    Fail(events->Failure().toLocal8Bit().toStdString());
+    exitCode = 1;
+  }
+  if (state->LostInputBytes > 0) {
+    Fail(std::to_string(state->LostInputBytes) + " received bytes lost: the input queue was full");
+  }
   // The window says it with "Save Stream" unchecked in red; a run without a window must not end
   // as a success when the recording it was asked for never existed.
   if (exitCode == 0 && o.saveStream && !controls.Checked(Control::SaveStreamCheckBox)) {

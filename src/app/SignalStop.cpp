@@ -10,6 +10,10 @@ namespace velmont {
 
 namespace {
 
+// A hang-up of the controlling terminal (the session closed) is a STOP too: the recording is
+// finished, never cut.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The pipe's ends; set once before the handlers are installed and only read in the handler.
 int g_signalPipe[2] = {-1, -1};
 
@@ -22,6 +26,14 @@ extern "C" void OnStopSignal(int) {
 
 }  // namespace
 
+void IgnoreWriteSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 SignalStop::SignalStop(QObject* parent) : QObject(parent) {
   if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -30,16 +42,14 @@ SignalStop::SignalStop(QObject* parent) : QObject(parent) {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : StopSignals) ::sigaction(signal, &action, nullptr);
 }
 
 SignalStop::~SignalStop() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : StopSignals) ::sigaction(signal, &action, nullptr);
   notifier_.reset();
   for (int& fd : g_signalPipe) {
     if (fd != -1) ::close(fd);

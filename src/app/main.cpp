@@ -4,6 +4,7 @@
 
 #include "HeadlessMain.h"
 #include "HeadlessOptions.h"
+#include "SignalStop.h"
 #include "WindowMain.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool Asks(int argc, char** argv, const char* option, const char* shortOption) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velmont::IgnoreWriteSignals();
   // Answered before anything needs a display or a port.
   if (Asks(argc, argv, "--help", "-h")) {
     std::printf("%s%s", WindowUsage, velmont::HeadlessUsage);

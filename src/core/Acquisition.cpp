@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Config.h"
+#include "Header.h"
 #include "HighPass.h"
 #include "TextToInt.h"
 
@@ -39,7 +40,7 @@ void InitParams(AcquisitionState& s, View& v) {
 }
 
 void InitStart(AcquisitionState& s, View& v) {
-  s.BlockPayloadLength = s.ChannelCount * 4;
+  s.BlockPayloadLength = PayloadLengthFor(s.ChannelCount);
   s.ShiftTicks = 0;
 
   // A baud text that is no positive number leaves the port at the rate it had.

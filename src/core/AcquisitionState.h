@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct AcquisitionState {
   // --- Stream loop -----------------------------------------------------------------------------
   std::uint8_t StreamByte = 0;
   bool MarkerPending = false;
+  // Received bytes the input queue could not hold (it is bounded, as a port's queue is).
+  std::uint64_t LostInputBytes = 0;
   std::uint8_t BlockByte = 0;
   std::int32_t BlockPos = 1;
   std::array<std::uint8_t, 4 * MaxChannels + 2> BlockPayload{};  // 1-based: [1..BlockPayloadLength+1]
@@ -67,6 +70,9 @@ struct AcquisitionState {
   BinaryFile RecordingFile;
   TextFile ErrorFile;
   TextFile ShiftFile;
+  // The first failed line write of error.csv or shift.csv: the lists take no further line, and the
+  // stream loop ends the acquisition once every received byte is in the recording.
+  std::optional<IoError> ListFailure;
   std::vector<std::uint8_t> StreamBuffer = std::vector<std::uint8_t>(StreamBufferInitialSize);
   std::int32_t StreamBufferLength = 0;
   bool GpsPlaceholderWritten = false;
@@ -74,6 +80,7 @@ struct AcquisitionState {
   bool RecordingHasWrite = false;       // the recording file had a write since it was created
   bool HeaderWrittenSinceInit = false;  // the header block went in front of a write since InitStart
   std::int64_t HeaderFileOffset = 0;    // file offset of the current header block's 0xF0
+  std::int64_t StreamEndOffset = 0;     // where the stream bytes end when a recording is finished
 
   // --- GPS blocks ------------------------------------------------------------------------------
   std::string GpsText;

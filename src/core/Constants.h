@@ -26,6 +26,9 @@ inline constexpr int MaxChannels = 6;
 inline constexpr int GpsBlockLength = 76;      // characters of a GPS block while recording
 inline constexpr int GpsBlockReadLength = 70;  // characters taken when not recording
 inline constexpr int BootLineLimit = 255;
+// The boot memo keeps the device's last lines only: a device that sends boot text at line rate
+// would otherwise grow it without bound.
+inline constexpr int BootMemoLineLimit = 10000;
 inline constexpr int ConfigLineCapacity = 20;
 
 // --- Header record --------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Constants.h"
+
 namespace velmont {
 
 namespace {
@@ -204,7 +206,10 @@ void ControlModel::SetEnabled(Control c, bool enabled) {
 }
 
 void ControlModel::AppendLine(Control memo, const std::string& line) {
-  if (memo == Control::BootMemo) memo_.push_back(line);
+  if (memo == Control::BootMemo) {
+    memo_.push_back(line);
+    if (memo_.size() > static_cast<std::size_t>(BootMemoLineLimit)) memo_.pop_front();
+  }
   Report(ViewEvent::MakeAppend(memo, line));
 }
 

@@ -4,6 +4,7 @@
 // reported to an observer, one event per write in the order the acquisition makes them (hints and
 // repaints are not writes of the acquisition and give no event).
 #include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ class ControlModel : public View {
   bool Visible(Control c) const { return At(c).visible; }
   const std::string& Hint(Control c) const { return At(c).hint; }
   const std::vector<std::string>& Items(Control c) const { return At(c).items; }
-  const std::vector<std::string>& MemoLines() const { return memo_; }
+  const std::deque<std::string>& MemoLines() const { return memo_; }
   int RepaintCount() const { return repaintCount_; }
 
   // --- Setting up the window as the user left it (no events) --------------------------------
@@ -111,7 +112,7 @@ class ControlModel : public View {
 
   Canvas& canvas_;
   std::array<ControlState, static_cast<std::size_t>(Control::Count_)> controls_{};
-  std::vector<std::string> memo_;
+  std::deque<std::string> memo_;  // the last BootMemoLineLimit lines
   int repaintCount_ = 0;
   Observer observer_;
 };

@@ -1,5 +1,9 @@
 #include "Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -149,6 +153,41 @@ void TextFile::Create(const std::filesystem::path& path) {
   // Binary mode: the lines are 8-bit text with their own CR LF, written as they stand.
   file_ = std::fopen(path.string().c_str(), "wb");
   createError_ = file_ == nullptr ? LastErrorOr(EIO) : 0;
+}
+
+void TextFile::CreateRegular(const std::filesystem::path& path) {
+  Abandon();
+  path_ = path;
+  // Anything but a regular file is refused before it is opened: a FIFO would block the open until
+  // a reader came, and a device is no list. The open itself does not wait either (a FIFO put in
+  // place meanwhile fails at once) and what it opened is checked again.
+  std::error_code ignored;
+  const auto status = std::filesystem::status(path, ignored);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) RefuseNonRegular();
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  created_ = true;
+  if (fd < 0) {
+    if (errno == ENXIO) RefuseNonRegular();  // a FIFO without a reader
+    createError_ = LastErrorOr(EIO);
+    return;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    RefuseNonRegular();
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    createError_ = LastErrorOr(EIO);
+    ::close(fd);
+  }
+}
+
+void TextFile::RefuseNonRegular() {
+  created_ = false;
+  throw IoError(EINVAL, path_.string() + ": not a regular file: refused");
 }
 
 void TextFile::WriteLine(std::string_view line) {

@@ -70,12 +70,17 @@ class TextFile {
   ~TextFile();
 
   void Create(const std::filesystem::path& path);
+  // As Create, for a list of the working directory: a name that is not a regular file (a FIFO, a
+  // device, a directory) is refused with IoError at once, and the open never waits.
+  void CreateRegular(const std::filesystem::path& path);
   bool IsCreated() const { return created_; }
   void WriteLine(std::string_view line);
   void Close();
   void Abandon();
 
  private:
+  [[noreturn]] void RefuseNonRegular();
+
   std::FILE* file_ = nullptr;
   int createError_ = 0;
   bool created_ = false;

@@ -53,6 +53,10 @@ std::string NotSupported(std::string_view what, std::int32_t given, std::int32_t
 
 }  // namespace
 
+std::int32_t PayloadLengthFor(std::int32_t channels) {
+  return 4 * std::clamp(channels, 1, MaxChannels);
+}
+
 void ParseHeader(AcquisitionState& s) {
   s.HeaderLength = std::clamp(s.HeaderLength, 0, HeaderCapacity);
   s.HeaderText.assign(s.HeaderBytes.begin(), s.HeaderBytes.begin() + s.HeaderLength);
@@ -79,7 +83,7 @@ void ParseHeader(AcquisitionState& s) {
     version.resize(std::min(version.size(), version.find(';')));
     s.FirmwareVersion = version;
   }
-  s.BlockPayloadLength = s.ChannelCount * 4;
+  s.BlockPayloadLength = PayloadLengthFor(s.ChannelCount);
 }
 
 void BuildHeaderFromConfig(AcquisitionState& s) {
@@ -108,7 +112,7 @@ void BuildHeaderFromConfig(AcquisitionState& s) {
     }
     if (!matched) append(std::string(key) + (key == "GPS_PO=" ? "N/A" : "0"));
   }
-  s.BlockPayloadLength = s.ChannelCount * 4;
+  s.BlockPayloadLength = PayloadLengthFor(s.ChannelCount);
   record += StampTail;
   s.HeaderText = record;
   CopyTextToBytes(s);
@@ -134,7 +138,7 @@ std::string LimitToSupportedRange(AcquisitionState& s) {
   }
   s.ChannelCount = channels;
   s.SampleRate = rate;
-  s.BlockPayloadLength = s.ChannelCount * 4;
+  s.BlockPayloadLength = PayloadLengthFor(s.ChannelCount);
   return note.empty() ? note : " " + note + " ";
 }
 

@@ -5,6 +5,10 @@
 
 namespace velmont {
 
+// The payload length of a data block: 4 bytes per channel, computed from the channel count limited
+// to 1..6 (a config.txt value may be as large as its text allows, and must not overflow).
+std::int32_t PayloadLengthFor(std::int32_t channels);
+
 void ParseHeader(AcquisitionState& s);
 void BuildHeaderFromConfig(AcquisitionState& s);
 void BuildHeaderFromSettings(AcquisitionState& s);

@@ -103,11 +103,11 @@ void WriteGpsPlaceholder(AcquisitionState& s) {
 }  // namespace
 
 void OpenErrorFile(AcquisitionState& s) {
-  s.ErrorFile.Create(s.WorkDir / ErrorFileName);
+  s.ErrorFile.CreateRegular(s.WorkDir / ErrorFileName);
 }
 
 void OpenShiftFile(AcquisitionState& s) {
-  s.ShiftFile.Create(s.WorkDir / ShiftFileName);
+  s.ShiftFile.CreateRegular(s.WorkDir / ShiftFileName);
 }
 
 void OpenRecordingFile(AcquisitionState& s) {
@@ -169,6 +169,7 @@ void FlushBeforeHeaderBlock(AcquisitionState& s) {
 void FinishRecording(AcquisitionState& s) {
   if (!s.SaveStream || !s.RecordingFile.IsOpen()) return;
   FlushStreamBuffer(s);
+  s.StreamEndOffset = s.RecordingFile.Position();
   if (s.GpsSeen) WriteEndStamp(s);
   s.RecordingFile.WriteByte(EndMarker);
   if (s.StartGpsPatchPending) PatchStartGps(s);
@@ -185,15 +186,49 @@ void FinishRecording(AcquisitionState& s) {
   }
 }
 
+namespace {
+
+// A failed line is kept as the lists' failure instead of cutting the block that wrote it short:
+// the loop then takes every received byte into the recording and ends the acquisition.
+void WriteListLine(AcquisitionState& s, TextFile& list, std::string_view line) {
+  if (s.ListFailure) return;
+  try {
+    list.WriteLine(line);
+  } catch (const IoError& error) {
+    s.ListFailure = error;
+  }
+}
+
+}  // namespace
+
 void WriteErrorLine(AcquisitionState& s, std::string_view line) {
-  s.ErrorFile.WriteLine(line);
+  WriteListLine(s, s.ErrorFile, line);
 }
 
 void WriteShiftLine(AcquisitionState& s, std::string_view line) {
-  s.ShiftFile.WriteLine(line);
+  WriteListLine(s, s.ShiftFile, line);
+}
+
+void FlushCompleteStreamBytes(AcquisitionState& s, std::size_t complete) {
+  // Only once the current header block has gone in front of a write: before that, whether the
+  // placeholder follows the header (and so where these bytes stand) is not known yet.
+  if (!s.SaveStream || !s.RecordingFile.IsOpen() || !s.RecordingHasWrite || !s.HeaderWrittenSinceInit) return;
+  const std::size_t length = static_cast<std::size_t>(std::max(s.StreamBufferLength, 0));
+  complete = std::min(complete, length);
+  if (complete == 0) return;
+  s.RecordingFile.Write(s.StreamBuffer.data(), complete);
+  std::copy(s.StreamBuffer.begin() + static_cast<std::ptrdiff_t>(complete),
+            s.StreamBuffer.begin() + static_cast<std::ptrdiff_t>(length), s.StreamBuffer.begin());
+  s.StreamBufferLength = static_cast<std::int32_t>(length - complete);
 }
 
 void CloseListFiles(AcquisitionState& s) {
+  if (s.ListFailure) {
+    // A list that failed has nothing more to give: both are released, the failure is reported.
+    s.ErrorFile.Abandon();
+    s.ShiftFile.Abandon();
+    return;
+  }
   try {
     s.ErrorFile.Close();
   } catch (...) {

@@ -7,6 +7,7 @@
 
 namespace velmont {
 
+// A list name that is not a regular file (a FIFO, a device, a directory) is refused: IoError.
 void OpenErrorFile(AcquisitionState& s);
 void OpenShiftFile(AcquisitionState& s);
 // Clears SaveStream when streamdat.bin cannot be created. An existing streamdat.bin (left by an
@@ -32,11 +33,18 @@ void FlushBeforeHeaderBlock(AcquisitionState& s);
 // stamp, header again at its offset, close, rename to FinalFileName (never replacing a file).
 void FinishRecording(AcquisitionState& s);
 
-// Line writes to error.csv and shift.csv (CR LF added, flushed, I/O-checked).
+// Writes the first `complete` bytes of StreamBuffer (the bytes of complete blocks) to the recording
+// at once, where the next flush would have put them, and keeps the rest. Nothing happens before
+// the current header block has gone in front of a write. The finished file is the same.
+void FlushCompleteStreamBytes(AcquisitionState& s, std::size_t complete);
+
+// Line writes to error.csv and shift.csv (CR LF added, flushed, I/O-checked). A failed write is
+// kept in ListFailure (not raised), and no list takes a further line.
 void WriteErrorLine(AcquisitionState& s, std::string_view line);
 void WriteShiftLine(AcquisitionState& s, std::string_view line);
 
-// End of an acquisition: close error.csv and shift.csv (checked).
+// End of an acquisition: close error.csv and shift.csv (checked; released unchecked after a
+// failed line).
 void CloseListFiles(AcquisitionState& s);
 // After an I/O error: release every file without further checks.
 void AbandonFiles(AcquisitionState& s);

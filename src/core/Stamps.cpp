@@ -95,9 +95,15 @@ void PatchStartGps(AcquisitionState& s) {
   // The placeholder moves behind the data blocks of the part second before the first GPS block, so
   // the start GPS block follows them; the file keeps its length.
   s.MoveByteCount = (s.BlocksBeforeFirstGps % rate + 1) * (4 * s.ChannelCount + 1);
-  const auto moveCount = static_cast<std::size_t>(std::max(s.MoveByteCount, 0));
-  if (s.MoveBuffer.size() < moveCount) s.MoveBuffer.resize(moveCount);  // never cut the moved bytes
   const std::int64_t afterHeader = s.HeaderFileOffset + 1 + s.HeaderLength;
+  // Damaged blocks before the first GPS block, or a recording that ends soon after it, leave fewer
+  // stream bytes than the count assumes: the bytes that exist are moved, and the end stamp and
+  // end marker behind them stay where they are.
+  const std::int64_t streamBytes =
+      std::max<std::int64_t>(s.StreamEndOffset - afterHeader - PlaceholderBytes, 0);
+  const auto moveCount =
+      static_cast<std::size_t>(std::min<std::int64_t>(std::max(s.MoveByteCount, 0), streamBytes));
+  if (s.MoveBuffer.size() < moveCount) s.MoveBuffer.resize(moveCount);  // never cut the moved bytes
   s.RecordingFile.Seek(afterHeader + PlaceholderBytes);
   s.RecordingFile.Read(s.MoveBuffer.data(), moveCount);
   s.RecordingFile.Seek(afterHeader);

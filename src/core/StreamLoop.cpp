@@ -59,6 +59,7 @@ void StreamLoop::Connect2Vorn() {
     }
   }
   s_.StopRequested = false;
+  s_.ListFailure.reset();
   if (observer_) observer_->StreamStarted(s_);
   queue_.clear();
   queueHead_ = 0;
@@ -80,6 +81,40 @@ void StreamLoop::Feed(const std::uint8_t* data, std::size_t count) {
     queue_.insert(queue_.end(), data, data + count);
     Process();
   }
+  if (s_.ListFailure) EndOnListFailure();
+  SyncRecording();
+}
+
+void StreamLoop::EndOnListFailure() {
+  const IoError failure = *s_.ListFailure;
+  TakeEveryQueuedByte();
+  Finish();
+  throw failure;
+}
+
+void StreamLoop::TakeEveryQueuedByte() {
+  // A header block inside the queue asks for its pause again: none is kept at the end.
+  while (step_ == Step::HeaderPause) {
+    pauseMs_ = 0;
+    step_ = Step::PassTop;
+    Process();
+  }
+}
+
+void StreamLoop::FlushCompleteBlocks() {
+  if (step_ == Step::Ended || !s_.SaveStream) return;
+  // Between two blocks every byte in StreamBuffer is final; inside a block, the bytes before its
+  // marker are (the block's own bytes may still be taken out: its end marker, a boot marker).
+  const bool betweenBlocks = step_ == Step::PassTop || step_ == Step::HeaderPause;
+  blockStart_ = std::min(blockStart_, s_.StreamBufferLength);
+  const std::int32_t before = s_.StreamBufferLength;
+  try {
+    FlushCompleteStreamBytes(s_, static_cast<std::size_t>(betweenBlocks ? before : blockStart_));
+  } catch (...) {
+    step_ = Step::Ended;
+    throw;
+  }
+  blockStart_ -= std::min(blockStart_, before - s_.StreamBufferLength);  // the kept bytes moved to the front
   SyncRecording();
 }
 
@@ -179,6 +214,7 @@ void StreamLoop::Resume() {
   pauseMs_ = 0;
   step_ = Step::PassTop;
   if (InputCount() > 0 || s_.StopRequested) Process();
+  if (s_.ListFailure) EndOnListFailure();
   SyncRecording();
 }
 
@@ -205,6 +241,7 @@ bool StreamLoop::PassTop() {
     s_.MarkerPending = false;
   else
     s_.StreamByte = *next_++;
+  blockStart_ = s_.StreamBufferLength;
   if (s_.SaveStream) AppendStreamByte(s_, s_.StreamByte);
   if (IsMarker(s_.StreamByte)) BeginBlock();  // a stray payload byte ends the pass
   return true;

@@ -54,6 +54,16 @@ class StreamLoop {
   // recording finished and the lists closed. The driver closes the port. May throw IoError.
   void Finish();
 
+  // Before the end of an acquisition that failed outside the recording (a lost device, a list or
+  // the event output that failed): every byte still queued is taken, pause or not, so that nothing
+  // received is lost. Finish follows. May throw IoError.
+  void TakeEveryQueuedByte();
+
+  // The bytes of the blocks completed so far go to the recording file now (once it has had its
+  // first write), at the place the flushes would give them. Called at least once a second.
+  // May throw IoError (the loop has then ended).
+  void FlushCompleteBlocks();
+
   bool Ended() const { return step_ == Step::Ended; }
   Step CurrentStep() const { return step_; }
   bool WaitingForDevice() const { return step_ == Step::SeekFirstMarker; }
@@ -84,6 +94,8 @@ class StreamLoop {
   bool WaitFor(std::size_t n);
   // Hands the recording's write-behind bytes to the system (once per Feed and Resume).
   void SyncRecording();
+  // A list line failed while the bytes were taken: the acquisition ends with all of them recorded.
+  void EndOnListFailure();
   void BeginBlock();
   void StartBootLine();
   void EndDataBlock(bool endedByMarker);
@@ -118,6 +130,9 @@ class StreamLoop {
   std::array<std::uint8_t, HeaderCapacity> headerScratch_{};
   std::int32_t headerPos_ = 1;
   std::int32_t payloadLimit_ = 0;  // BlockPayloadLength + 1 for the block in progress
+  // StreamBuffer's length before the marker of the block in progress was appended: the bytes up
+  // to here belong to complete blocks and are never taken out again.
+  std::int32_t blockStart_ = 0;
 };
 
 }  // namespace velmont

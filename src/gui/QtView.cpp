@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
+#include "Constants.h"
 #include "PlotImageWidget.h"
 #include "WindowFront.h"
 
@@ -50,6 +51,9 @@ QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas)
     Q_ASSERT_X(w != nullptr, "QtView", qPrintable(name));
     widgets_[static_cast<std::size_t>(i)] = w;
   }
+  // The memo keeps the device's last lines only, as the headless model does.
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(Widget(Control::BootMemo)))
+    memo->setMaximumBlockCount(BootMemoLineLimit);
 }
 
 QWidget* QtView::Widget(Control c) const {

@@ -8,15 +8,18 @@
 //   AcquisitionDriver driver(state, view, clock);
 //   connect(&driver, &AcquisitionDriver::finished, ...);   // once per acquisition
 //   driver.Start(portName);   // the START click; returns at once
-//   driver.Stop();            // the STOP click (also: window closed, SIGINT/SIGTERM)
+//   driver.Stop();            // the STOP click (also: window closed, SIGINT/SIGTERM/SIGHUP)
 //
 // finished(ok, message) comes once per Start: ok after a clean stop (STOP, end of a replayed
 // input); not ok, with the system's message (also shown in red in the status bar), when the port
-// could not be opened, the port failed or the device went away (the recording is then finished
-// as at STOP), or a file operation failed (every file is released as it stands).
+// could not be opened, the port failed or the device went away, a list or the event output
+// failed (the recording is then finished as at STOP, with every byte received), or the recording
+// itself failed (every file is released as it stands).
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 #include "AcquisitionState.h"
@@ -40,6 +43,10 @@ class AcquisitionDriver : public QObject {
   // STOP: the window's idle look at once, then the recording is finished and the port closed.
   // Ignored while idle.
   void Stop();
+  // A failure outside the acquisition's own files (the event output): the acquisition ends as for
+  // a lost device, with every byte received in the finished recording, and finished(false,
+  // message) follows. Ignored while idle.
+  void Fail(const QString& message);
   bool Running() const { return phase_ != Phase::Idle; }
   // A consumer of every decoded block (the miniSEED export), given to each acquisition's loop.
   void SetStreamObserver(StreamObserver* observer) { observer_ = observer; }
@@ -52,14 +59,30 @@ class AcquisitionDriver : public QObject {
  private:
   enum class Phase { Idle, ConfigPause, Streaming };
 
+  // One chunk read from the port: where it ends in the whole input, and when it arrived.
+  struct Arrival {
+    std::uint64_t end;
+    qint64 atMs;
+  };
+
+  // Runs one step of the engine; an I/O error ends the acquisition (FailOnIoError). False then.
+  template <typename StepFn>
+  bool Guarded(StepFn step);
+
   void Connect();
   void OnBytesArrived();
   void OnInputEnded();
   void OnReadFailed(const QString& message);
   void OnHeaderPauseOver();
+  void OnFlushTimer();
   void FeedAvailable();
+  // What the bounded input queue takes of `count` newly read bytes; the rest is lost and reported.
+  std::size_t RoomFor(std::size_t count);
   void TakePauseRequest();
+  qint64 ArrivalOfLastTakenByte();
   void FinishLoop(bool ok, const QString& message);
+  void FinishAfterFailure(const QString& message);
+  void ReleaseSource();
   void FailOnIoError(const std::exception& error);
   void ShowIdle();
   void ShowFailure(const QString& message);
@@ -76,6 +99,10 @@ class AcquisitionDriver : public QObject {
   StreamObserver* observer_ = nullptr;
   QTimer configPause_;
   QTimer headerPause_;
+  QTimer flushTimer_;
+  QElapsedTimer sinceStart_;
+  std::uint64_t fedTotal_ = 0;
+  std::deque<Arrival> arrivals_;
 };
 
 }  // namespace velmont

@@ -128,7 +128,7 @@ inline LoopOutcome RunLoop(const Bytes& input, std::size_t chunk, const LoopSetu
     loop.Finish();
   }
   out.ended = loop.Ended();
-  out.memo = view.MemoLines();
+  out.memo.assign(view.MemoLines().begin(), view.MemoLines().end());
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     out.files[entry.path().filename().string()] = ReadAll(entry.path());
   return out;

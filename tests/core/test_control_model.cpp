@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Constants.h"
 #include "ControlModel.h"
 
 namespace velmont {
@@ -79,6 +80,20 @@ TEST(ControlModel, JsonLinesFollowTheEventFormat) {
             R"({"control": "BootMemo", "append": "Go\r\"\u00B0\\"})");
   EXPECT_EQ(ToJsonLine(ViewEvent::MakeVisible(Control::TVelmontBootForm, true)),
             R"({"control": "TVelmontBootForm", "visible": true})");
+}
+
+// The headless model keeps the boot memo's last 10 000 lines, as the window does; every line is
+// still reported as it comes.
+TEST(ControlModel, BootMemoKeepsTheLastLinesOnly) {
+  NullCanvas canvas;
+  ControlModel m(canvas);
+  int reported = 0;
+  m.SetObserver([&](const ViewEvent&) { ++reported; });
+  for (int i = 1; i <= BootMemoLineLimit + 5; ++i) m.AppendLine(Control::BootMemo, std::to_string(i));
+  EXPECT_EQ(reported, BootMemoLineLimit + 5);
+  ASSERT_EQ(m.MemoLines().size(), static_cast<std::size_t>(BootMemoLineLimit));
+  EXPECT_EQ(m.MemoLines().front(), "6");
+  EXPECT_EQ(m.MemoLines().back(), std::to_string(BootMemoLineLimit + 5));
 }
 
 }  // namespace

@@ -249,15 +249,15 @@ TEST_F(DataBlockTest, LinesGoToTheRightLists) {
   }
 }
 
-TEST_F(DataBlockTest, AFailedLineWriteRaisesTheIoError) {
+// A failed line does not cut the block short: it is decoded and counted whole, and the failure
+// waits in ListFailure for the loop to end the acquisition.
+TEST_F(DataBlockTest, AFailedLineWriteIsKeptAndTheBlockDecodedWhole) {
   s.SaveErrorList = true;
   s.ErrorFile.Create("/dev/full");
-  try {
-    Block(DataMarker, {});
-    FAIL() << "no IoError";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.code(), ENOSPC);
-  }
+  Block(DataMarker, {});
+  ASSERT_TRUE(s.ListFailure);
+  EXPECT_EQ(s.ListFailure->code(), ENOSPC);
+  EXPECT_EQ(s.BlockErrorCount, 1);
   AbandonFiles(s);
 }
 

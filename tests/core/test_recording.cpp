@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Constants.h"
@@ -302,8 +303,9 @@ int IoErrorCode(const std::function<void()>& operation) {
   return 0;
 }
 
-// A full disk: the flush, the end of a recording and a list line each raise the I/O error with
-// ENOSPC; AbandonFiles then releases everything without a second error.
+// A full disk: the flush and the end of a recording raise the I/O error with ENOSPC, a list line
+// keeps it as the lists' failure (the loop ends the acquisition with it once every received byte
+// is recorded); AbandonFiles then releases everything without a second error.
 TEST_F(RecordingTest, FullDiskRaisesTheIoErrorWithItsCode) {
   ASSERT_TRUE(s.RecordingFile.Create("/dev/full"));
   Receive({0x80, 1, 2});
@@ -311,8 +313,12 @@ TEST_F(RecordingTest, FullDiskRaisesTheIoErrorWithItsCode) {
   EXPECT_EQ(IoErrorCode([&] { FinishRecording(s); }), ENOSPC);
   s.ErrorFile.Create("/dev/full");
   s.ShiftFile.Create("/dev/full");
-  EXPECT_EQ(IoErrorCode([&] { WriteErrorLine(s, ";1;0 Bytes"); }), ENOSPC);
-  EXPECT_EQ(IoErrorCode([&] { WriteShiftLine(s, "12:00:05 ; 99; sps"); }), ENOSPC);
+  WriteShiftLine(s, "12:00:05 ; 99; sps");
+  ASSERT_TRUE(s.ListFailure);
+  EXPECT_EQ(s.ListFailure->code(), ENOSPC);
+  EXPECT_NE(std::string(s.ListFailure->what()).find("/dev/full: write failed"), std::string::npos);
+  WriteErrorLine(s, ";1;0 Bytes");  // no list takes a line after a failure
+  EXPECT_NE(std::string(s.ListFailure->what()).find("/dev/full"), std::string::npos);
   AbandonFiles(s);
   EXPECT_FALSE(s.RecordingFile.IsOpen());
   EXPECT_FALSE(s.ErrorFile.IsCreated());
@@ -356,9 +362,21 @@ TEST_F(RecordingTest, ListThatCouldNotBeCreatedFailsAtItsFirstLine) {
   s.WorkDir = dir.path() / "missing";
   OpenErrorFile(s);
   OpenShiftFile(s);
-  EXPECT_EQ(IoErrorCode([&] { WriteShiftLine(s, "x"); }), ENOENT);
-  EXPECT_EQ(IoErrorCode([&] { WriteErrorLine(s, "x"); }), ENOENT);
+  WriteShiftLine(s, "x");
+  ASSERT_TRUE(s.ListFailure);
+  EXPECT_EQ(s.ListFailure->code(), ENOENT);
   EXPECT_NO_THROW(CloseListFiles(s));
+}
+
+// Names in the working directory that are not regular files are refused at once, before any open
+// could wait for a FIFO's reader: the list is never written to a pipe or a device.
+TEST_F(RecordingTest, ListThatIsNotARegularFileIsRefused) {
+  ASSERT_EQ(::mkfifo((dir.path() / "error.csv").c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "shift.csv");
+  EXPECT_EQ(IoErrorCode([&] { OpenErrorFile(s); }), EINVAL);
+  EXPECT_EQ(IoErrorCode([&] { OpenShiftFile(s); }), EINVAL);
+  EXPECT_FALSE(s.ErrorFile.IsCreated());
+  EXPECT_FALSE(s.ShiftFile.IsCreated());
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "Acquisition.h"
 #include "Constants.h"
 #include "ControlModel.h"
 #include "RecordTestUtil.h"
+#include "SimTestUtil.h"
 #include "StreamLoop.h"
 
 namespace velmont {
@@ -18,7 +20,10 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::BytesOf;
+using testing::Generate;
+using testing::Generated;
 using testing::ReadAll;
+using testing::SmallConfig;
 using testing::TempDir;
 
 constexpr std::string_view LocalHeader = "HALD_V=V0.0xxx;DEV_NO=000;";
@@ -155,6 +160,52 @@ TEST(RecordingThroughTheStreamLoop, FinishingStampsPatchesAndRenames) {
 
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "streamdat.bin"));
   EXPECT_EQ(ReadAll(dir.path() / "11110000.000"), expected);
+}
+
+// The complete blocks handed to the file between two feeds (as the driver does at least once a
+// second) change when bytes reach the disk, never what the finished file holds: the same file as
+// the flushes alone make, whatever the chunks, with a placeholder (no GPS fix in the first
+// seconds), a device header in the middle and short blocks. In the middle of the run the file
+// already holds the blocks the flushes alone would still keep in memory.
+TEST(RecordingThroughTheStreamLoop, CompleteBlocksFlushedEarlyGiveTheSameFile) {
+  sim::SimConfig config = SmallConfig(3, 100, 30);
+  config.gpsAfterSeconds = 10;
+  config.faults = {{sim::FaultKind::MidHeader, 0.0, 19}, {sim::FaultKind::ShortBlock, 0.01, std::nullopt}};
+  const Generated g = Generate(config);
+  Bytes stream = g.preamble;
+  Append(stream, g.bytes);
+
+  auto record = [&](std::size_t chunk, bool flushEarly, std::size_t* midwayFileSize) {
+    TempDir dir;
+    NullCanvas canvas;
+    ControlModel view(canvas);
+    view.PresetChecked(Control::SaveStreamCheckBox, true);
+    AcquisitionState s;
+    s.WorkDir = dir.path();
+    InitStart(s, view);
+    StreamLoop loop(s, view);
+    loop.Connect2Vorn();
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      loop.Feed(stream.data() + at, std::min(chunk, stream.size() - at));
+      while (loop.PauseRequestedMs() > 0) loop.Resume();
+      if (flushEarly) loop.FlushCompleteBlocks();
+      if (at < stream.size() * 2 / 5 && at + chunk >= stream.size() * 2 / 5)
+        *midwayFileSize = ReadAll(dir.path() / "streamdat.bin").size();
+    }
+    s.StopRequested = true;
+    loop.Finish();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) return ReadAll(entry.path());
+    return Bytes{};
+  };
+  std::size_t lateMidway = 0, earlyMidway = 0;
+  const Bytes reference = record(stream.size(), false, &lateMidway);
+  ASSERT_GT(reference.size(), stream.size() / 2);
+  for (const std::size_t chunk : {1u, 13u, 460u, 4096u}) {
+    std::size_t flushesOnly = 0;
+    EXPECT_EQ(record(chunk, true, &earlyMidway), reference) << "chunks of " << chunk;
+    record(chunk, false, &flushesOnly);
+    EXPECT_GT(earlyMidway, flushesOnly + 1000) << "chunks of " << chunk << ": nothing was written early";
+  }
 }
 
 }  // namespace

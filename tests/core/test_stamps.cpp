@@ -41,7 +41,11 @@ struct RecordingFixture {
     BuildHeaderFromSettings(s);
     EXPECT_TRUE(s.RecordingFile.Create(path));
   }
-  void Write(const Bytes& bytes) { s.RecordingFile.Write(bytes.data(), bytes.size()); }
+  // The file as the recording leaves it before its end stamp: the stream ends here.
+  void Write(const Bytes& bytes) {
+    s.RecordingFile.Write(bytes.data(), bytes.size());
+    s.StreamEndOffset = s.RecordingFile.Position();
+  }
   Bytes Finish() {
     s.RecordingFile.Close();
     return testing::ReadAll(path);

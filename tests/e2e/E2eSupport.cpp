@@ -87,11 +87,27 @@ ScopedEnv::~ScopedEnv() {
 Child::Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
              const std::filesystem::path& stdinFile)
     : out_(outDir / "child.stdout"), err_(outDir / "child.stderr") {
+  Spawn(args, stdinFile, StdoutTo{-1, out_, false});
+}
+
+Child::Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
+             const StdoutTo& stdoutTo)
+    : out_(outDir / "child.stdout"), err_(outDir / "child.stderr") {
+  Spawn(args, {}, stdoutTo);
+}
+
+void Child::Spawn(const std::vector<std::string>& args, const std::filesystem::path& stdinFile,
+                  const StdoutTo& stdoutTo) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string in = stdinFile.empty() ? std::string("/dev/null") : stdinFile.string();
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (stdoutTo.closed)
+    posix_spawn_file_actions_addclose(&actions, 1);
+  else if (stdoutTo.fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutTo.fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutTo.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

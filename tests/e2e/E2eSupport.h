@@ -51,12 +51,22 @@ std::string ReadText(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const Bytes& bytes);
 std::vector<std::string> Lines(const std::string& text);
 
+// Where a child's standard output goes instead of its file: an open descriptor of the test (a
+// pipe's write end), a path opened for writing (/dev/full), or nowhere (the descriptor closed).
+struct StdoutTo {
+  int fd = -1;
+  std::filesystem::path file;
+  bool closed = false;
+};
+
 // The program running as a child, its standard output and error going to files of `outDir`.
 class Child {
  public:
   // stdinFile empty: standard input is /dev/null.
   Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
         const std::filesystem::path& stdinFile = {});
+  Child(const std::vector<std::string>& args, const std::filesystem::path& outDir, const StdoutTo& stdoutTo);
+  pid_t Pid() const { return pid_; }
   ~Child();
   void Signal(int signal);
   // Waits for the exit (at most timeoutMs); returns the exit status, or -1 on a time-out
@@ -68,6 +78,9 @@ class Child {
   std::string Stderr() const;
 
  private:
+  void Spawn(const std::vector<std::string>& args, const std::filesystem::path& stdinFile,
+             const StdoutTo& stdoutTo);
+
   pid_t pid_ = -1;
   std::filesystem::path out_, err_;
 };

@@ -144,5 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "06241345.123", " Sample rate 0 not supported: 1 used ", 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A config.txt value far beyond any channel count (found by the fuzzer): it is limited before
+// anything computes with it (4 bytes per channel once overflowed, undefined behaviour that the
+// sanitizer build stops at), and the status bar says so. The device's own header then takes over.
+TEST(FaultConfigValues, AnOutOfRangeChannelCountIsLimitedBeforeUse) {
+  const DeviceStream d = BuildDeviceStream(10);
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  const std::string config = "CH_NUM=2024181071000000\nS_RATE=100\n";
+  WriteFile(run / "config.txt", Bytes(config.begin(), config.end()));
+  const auto streamFile = tmp.Path() / "stream.bin";
+  WriteFile(streamFile, d.bytes);
+  std::vector<std::string> args = HeadlessArgs(streamFile.string(), run);
+  args.push_back("--ext-header");
+  Child monitor(args, tmp.Path());
+  ASSERT_EQ(monitor.Wait(), 0) << monitor.Stderr();
+  EXPECT_EQ(monitor.Stderr(), "");
+  EXPECT_TRUE(
+      Contains(Lines(monitor.Stdout()),
+               R"({"control": "StatusBar", "text": " Channel count 2147483647 not supported: 6 used "})"));
+  auto files = ReadDirectory(run);
+  files.erase("config.txt");
+  ExpectRecordingOf(d, files);
+}
+
 }  // namespace
 }  // namespace velmont::e2e

@@ -3,12 +3,19 @@
 // is in a finished recording: the same files as the engine fed the same bytes at once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <thread>
 
 #include "DeviceStream.h"
 #include "E2eSupport.h"
+#include "Pty.h"
 #include "RecordingChecks.h"
 
 namespace velmont::e2e {
@@ -40,14 +47,21 @@ Bytes GenerateStream(const std::vector<std::string>& simArgs, const std::filesys
 
 // The simulated logger's cable is pulled in the middle of a data block at second 3 (4 channels at
 // 1000 samples/s through a real pty): the line hangs up, the monitor finishes the recording with
-// every byte it received, goes idle and fails with one line that says so.
-TEST(FaultLine, CablePulledMidBlockFinishesTheRecordingWithEveryByteReceived) {
+// every byte it received, goes idle and fails with one line that says so. With a header block
+// just before the cut, the hang-up comes during the pause after the header: the bytes waiting
+// out the pause are taken all the same.
+class FaultCablePulled : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FaultCablePulled, FinishesTheRecordingWithEveryByteReceived) {
   TempDir tmp;
   const auto run = tmp.Path() / "run", ref = tmp.Path() / "ref", simDir = tmp.Path() / "sim";
   for (const auto& d : {run, ref, simDir}) std::filesystem::create_directories(d);
-  const std::vector<std::string> simArgs = {"--channels", "4",    "--rate",  "1000",
-                                            "--seed",     "5",    "--start", "2026-06-24 13:45:00",
-                                            "--faults",   "end@3"};
+  const std::vector<std::string> simArgs = {
+      "--channels", "4",
+      "--rate",     "1000",
+      "--seed",     "5",
+      "--start",    "2026-06-24 13:45:00",
+      "--faults",   GetParam() == "MidBlock" ? "end@3" : "header@3,end@3"};
   const DeviceStream sent = SplitAtHeader(GenerateStream(simArgs, tmp.Path()));
   ASSERT_GT(sent.bytes.size(), 3u * 17000u);
 
@@ -69,10 +83,13 @@ TEST(FaultLine, CablePulledMidBlockFinishesTheRecordingWithEveryByteReceived) {
   EXPECT_EQ(events[events.size() - 2], R"({"control": "StatusBar", "colour": "#FF0000"})");
 
   const auto files = ReadDirectory(run);
-  ExpectRecordingHoldsStream(sent, TheRecording(files));
+  if (GetParam() == "MidBlock") ExpectRecordingHoldsStream(sent, TheRecording(files));
   RunEngineOnStream(sent.bytes, ref);
   EXPECT_EQ(files, ReadDirectory(ref)) << "the lists or the recording differ from the engine's";
 }
+
+INSTANTIATE_TEST_SUITE_P(Where, FaultCablePulled, ::testing::Values("MidBlock", "DuringHeaderPause"),
+                         [](const auto& param) { return param.param; });
 
 // 2 MB of garbage put in front of a plain data block at second 5 of the test stream.
 enum class Garbage {
@@ -149,6 +166,134 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FaultGarbageBurst, ::testing::Values(Garbage::Sk
                          [](const auto& param) {
                            return param.param == Garbage::Skipped ? "StrayBytes" : "EveryByteValue";
                          });
+
+// Random bytes at line rate, every value (header markers start header blocks and their pauses),
+// then the device's valid stream, over a real pty.
+Bytes RandomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes bytes(count);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random));
+  return bytes;
+}
+
+// Where the first GPS block after `from` begins.
+std::size_t FirstGpsBlock(const Bytes& bytes, std::size_t from) {
+  while (from < bytes.size() && bytes[from] != 0xA0) ++from;
+  return from;
+}
+
+// 2 s of garbage then a valid stream: the pauses after the random header blocks never put the
+// monitor behind the line, so the first valid GPS time is on display within 2 s of its arrival.
+TEST(FaultGarbageOnTheLine, TheDisplayIsLiveAgainWithinTwoSeconds) {
+  const DeviceStream valid = BuildDeviceStream(6);
+  Bytes line = RandomBytes(2 * kLineBytesPerSecond, 20261217);
+  const std::size_t validStart = line.size();
+  line.insert(line.end(), valid.bytes.begin(), valid.bytes.end());
+  const std::size_t gpsAt = FirstGpsBlock(line, validStart + valid.bodyOffset);
+
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  Pty pty;
+  Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path());
+  ASSERT_TRUE(monitor.WaitForOutput("waiting for VORN")) << monitor.Stderr();
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  std::thread device([&] { pty.WritePaced(line, stop); });
+  // The GPS block is on the line once the tick that carries its last byte has been written.
+  const auto gpsSent =
+      start + std::chrono::milliseconds(10 * ((gpsAt + 77) / (kLineBytesPerSecond / 100) + 1));
+  const bool shown = monitor.WaitForOutput(R"({"control": "GPSLabel", "text": "13:45:10"})", 30000);
+  const auto seen = std::chrono::steady_clock::now();
+  stop = !shown;
+  device.join();
+  ASSERT_TRUE(shown) << monitor.Stderr();
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(seen - gpsSent).count();
+  EXPECT_LT(late, 2000) << "the first valid GPS time was shown " << late << " ms after it arrived";
+  monitor.Signal(SIGINT);
+  EXPECT_EQ(monitor.Wait(), 0) << monitor.Stderr();
+}
+
+// Resident memory of a process in kB, from /proc.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Garbage at line rate for VELMONT_GARBAGE_SOAK_SECONDS (CTest: the soak label runs it for 60 s):
+// after a warm-up the monitor's memory stays flat; the input queue is bounded and the pauses do
+// not add up.
+TEST(FaultGarbageOnTheLine, MemoryStaysFlat) {
+  const char* secondsText = std::getenv("VELMONT_GARBAGE_SOAK_SECONDS");
+  if (secondsText == nullptr) GTEST_SKIP() << "a soak: VELMONT_GARBAGE_SOAK_SECONDS sets its length";
+  const int seconds = std::max(20, std::atoi(secondsText));
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  Pty pty;
+  Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path(), StdoutTo{-1, "/dev/null", false});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Bytes line = RandomBytes(static_cast<std::size_t>(seconds) * kLineBytesPerSecond, 7);
+  const std::atomic<bool> never{false};
+  std::thread device([&] { pty.WritePaced(line, never); });
+  long warm = 0, peak = 0;
+  for (int s = 1; s <= seconds; ++s) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long rss = ResidentKb(monitor.Pid());
+    if (s == 10) warm = rss;
+    if (s > 10) peak = std::max(peak, rss);
+  }
+  device.join();
+  std::printf("resident memory: %ld kB after 10 s, at most %ld kB up to %d s\n", warm, peak, seconds);
+  EXPECT_LE(peak - warm, 4096) << "memory grew under garbage";
+  monitor.Signal(SIGINT);
+  EXPECT_EQ(monitor.Wait(), 0) << monitor.Stderr();
+}
+
+// SIGKILL (or a power cut) after the first screen: every complete block received up to a second
+// before the kill is already in the file, byte for byte where the finished recording would have
+// it. The stream reaches the pty at line rate; the kill falls in the middle of the second screen,
+// far from the screen-end flushes that were all there was before.
+TEST(FaultKilled, TheFileHoldsEveryBlockReceivedUpToASecondBefore) {
+  const DeviceStream d = BuildDeviceStream(30, 1000);
+  const std::size_t bytesPerSecond = (d.bytes.size() - d.bodyOffset) / 30;
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  Pty pty;
+  Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path());
+  ASSERT_TRUE(monitor.WaitForOutput("waiting for VORN")) << monitor.Stderr();
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  std::thread device([&] { pty.WritePaced(d.bytes, stop); });
+  // Stream second 13 of 30: the second screen's flush (its eighth second) is still to come.
+  const std::size_t killAtByte = d.bodyOffset + 13 * bytesPerSecond;
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(killAtByte * 1000 / kLineBytesPerSecond));
+  const auto killedAt = std::chrono::steady_clock::now();
+  monitor.Signal(SIGKILL);
+  monitor.Wait();
+  stop = true;  // nobody reads the line any more
+  device.join();
+
+  const Bytes file = ReadDirectory(run).at("streamdat.bin");
+  Bytes expected{0xF0};
+  expected.insert(expected.end(), d.headerText.begin(), d.headerText.end());
+  expected.insert(expected.end(), d.bytes.begin() + static_cast<long>(d.bodyOffset), d.bytes.end());
+  ASSERT_LE(file.size(), expected.size());
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), expected.begin()))
+      << "the file is not the recording's beginning";
+  const auto tick = static_cast<std::size_t>(kLineBytesPerSecond / 100);
+  const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(killedAt - start).count();
+  const std::size_t receivedSecondBefore =
+      std::min(d.bytes.size(), static_cast<std::size_t>((sinceStart - 1000) / 10 + 1) * tick);
+  constexpr std::size_t kLongestBlock = 77;  // a GPS block: the one in progress is not complete
+  EXPECT_GE(file.size() + d.bodyOffset, 1 + d.headerText.size() + receivedSecondBefore - kLongestBlock)
+      << "the file holds " << file.size() << " bytes; " << receivedSecondBefore
+      << " bytes of the line had been received a second before the kill";
+}
 
 }  // namespace
 }  // namespace velmont::e2e

@@ -14,60 +14,11 @@
 
 #include "DeviceStream.h"
 #include "E2eSupport.h"
+#include "Pty.h"
 #include "RecordingChecks.h"
 
 namespace velmont::e2e {
 namespace {
-
-constexpr int kLineBytesPerSecond = 46080;  // 460800 bit/s, 10 bits per byte
-
-class Pty {
- public:
-  Pty() {
-    char name[256];
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-    name_ = name;
-    // The monitor must not inherit the device's side: closing it here is then the hang-up.
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    termios raw{};
-    ::tcgetattr(slave_, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave_, TCSANOW, &raw);
-  }
-  ~Pty() {
-    CloseMaster();
-    ::close(slave_);
-  }
-  const std::string& SlaveName() const { return name_; }
-  // Bytes written to the master that nobody has read from the slave yet.
-  int Unread() const {
-    int n = 0;
-    ::ioctl(slave_, FIONREAD, &n);
-    return n;
-  }
-  // Writes at the line rate: one chunk per millisecond.
-  void WriteAtLineRate(const Bytes& bytes) {
-    const std::size_t chunk = kLineBytesPerSecond / 1000;
-    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-      const std::size_t n = std::min(chunk, bytes.size() - at);
-      for (std::size_t done = 0; done < n;) {
-        const ssize_t w = ::write(master_, bytes.data() + at + done, n - done);
-        if (w > 0) done += static_cast<std::size_t>(w);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  void CloseMaster() {
-    if (master_ != -1) ::close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string name_;
-};
 
 // All bytes have left the pty and the monitor has shown the last second's GPS time.
 bool WaitUntilConsumed(Pty& pty, Child& child, const std::string& lastEvent) {

@@ -167,6 +167,9 @@ Outcome Run(const FuzzInput& in, bool split) {
         fed.dataMarkers += in.stream[i] == DataMarker || in.stream[i] == SecondMarker;
       loop.Feed(in.stream + at, n);
       at += n;
+      // The driver's timer hands the complete blocks to the file between two reads of the port:
+      // the finished file must come out the same as when they wait for the flushes.
+      if (split) loop.FlushCompleteBlocks();
       // The driver keeps feeding during a header pause; it ends after a few chunks (the whole run
       // ends it at once).
       if (loop.PauseRequestedMs() > 0 && (!split || ++pausedChunks > o.pauseChunks)) {
@@ -193,11 +196,6 @@ Outcome Run(const FuzzInput& in, bool split) {
   out.plotDigest = canvas.Digest();
   out.plotCalls = canvas.Calls();
   return out;
-}
-
-bool IsShortStartPatchRead(const std::string& error) {
-  return error.find("read failed") != std::string::npos &&
-         error.find("end of file after") != std::string::npos;
 }
 
 void ReportDifference(const Outcome& whole, const Outcome& split) {
@@ -240,10 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReportDifference(whole, split);
     std::abort();
   }
-  // The working directory is the harness's own: no write may fail there. The one I/O error a
-  // stream can cause is the start patch's read of more stream bytes than the recording holds
-  // (damaged blocks before the first GPS block), which ends the acquisition as an I/O error does.
-  if (!whole.ioError.empty() && !IsShortStartPatchRead(whole.ioError)) {
+  // The working directory is the harness's own: no write may fail there, and no stream may make
+  // an I/O error (the start patch moves only the stream bytes the recording holds).
+  if (!whole.ioError.empty()) {
     std::fprintf(stderr, "I/O error: %s\n", whole.ioError.c_str());
     std::abort();
   }
