@@ -3,6 +3,9 @@
 add_library(velmont_warnings INTERFACE)
 target_compile_options(velmont_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic -Wconversion
                                                   -Wsign-conversion -Wold-style-cast -Wimplicit-fallthrough)
+if(VELMONT_WARNINGS_AS_ERRORS)
+  target_compile_options(velmont_warnings INTERFACE -Werror)
+endif()
 
 add_library(velmont_sanitizers INTERFACE)
 if(VELMONT_SANITIZE)

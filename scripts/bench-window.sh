@@ -28,8 +28,9 @@ pid=$!
 cpu=0
 while kill -0 "$pid" 2>/dev/null; do
   if stat=$(cat "/proc/$pid/stat" 2>/dev/null); then
-    set -- $(echo "$stat" | sed 's/^.*) //')
-    cpu=$(( ${12} + ${13} ))
+    # The fields after "pid (name) ": utime and stime are the 12th and 13th.
+    read -r -a fields <<<"${stat##*) }"
+    cpu=$((fields[11] + fields[12]))
   fi
   sleep 0.2
 done

@@ -5,11 +5,11 @@
 set -uo pipefail
 velmont=$1 sim=$2 seconds=${3:-60} baud=${4:-460800}
 shift $(( $# < 4 ? $# : 4 ))
-channels=("${@:-1 2 3 4 5 6}")
+if (($#)); then channels=("$@"); else channels=(1 2 3 4 5 6); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-for ch in ${channels[*]}; do
+for ch in "${channels[@]}"; do
   for rate in 25 50 100 125 200 250 400 500 800 1000 2000 4000; do
     "$sim" --pty --baud "$baud" --channels "$ch" --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
     simpid=$!

@@ -12,7 +12,7 @@
 #   VELMONT, VELMONT_SIM: the programs (default: the release build); SOAK_DIR: keep the run's files
 #   there (default: a temporary directory, removed at the end); SOAK_RSS_SLACK_KB: allowed growth (4096).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 seconds=${1:-1800}
 velmont=${VELMONT:-build/release/src/app/velmont}
 sim=${VELMONT_SIM:-build/release/tools/velmont-sim}

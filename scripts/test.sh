@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The layout of the C++ files and the scripts' shellcheck findings, first: a few seconds.
+scripts/check-style.sh
 cmake --preset dev
 cmake --build --preset dev
 # The full run also builds the clang libFuzzer target (engine only): the seed corpus is replayed and

@@ -21,31 +21,35 @@ stream=$work/stream.bin
 size=$(stat -c %s "$stream")
 cat "$stream" >/dev/null # into the page cache
 
-# Runs "$@" RUNS times; appends "wall cpu peak-kB" of each run to the file named by $out.
+# usage: measure RESULTS COMMAND... runs COMMAND RUNS times; appends "wall cpu peak-kB" of each run
+# to RESULTS.
 measure() {
+  local results=$1
+  shift
   for _ in $(seq "$runs"); do
     rm -rf "$work/dir" && mkdir -p "$work/dir"
     /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@"
-    awk '{printf "%.3f %.3f %d\n", $1, $2 + $3, $4}' "$work/time.txt" >>"$out"
+    awk '{printf "%.3f %.3f %d\n", $1, $2 + $3, $4}' "$work/time.txt" >>"$results"
   done
 }
 # /usr/bin/time gives 10 ms steps; a `cat` of 47 MB takes a few of them, so it is timed in-shell.
-# usage: measure_cat TARGET (the file cat writes to)
+# usage: measure_cat RESULTS TARGET (the file cat writes to)
 measure_cat() {
+  local results=$1 target=$2
   for _ in $(seq "$runs"); do
     local t0 t1
     t0=$(date +%s.%N)
-    cat "$stream" >"$1"
+    cat "$stream" >"$target"
     t1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}' >>"$out"
+    awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}' >>"$results"
   done
 }
 best() { sort -g -k"$1" "$2" | head -1 | awk -v c="$1" '{print $c}'; }
 calc() { awk "BEGIN {printf \"%.1f\", $1}"; }
 
-out=$work/cat-null.txt measure_cat /dev/null
-out=$work/cat-file.txt measure_cat "$work/copy.bin"
-out=$work/velmont.txt measure "$velmont" --headless --port "$stream" --save-stream --save-errors --save-shift \
+measure_cat "$work/cat-null.txt" /dev/null
+measure_cat "$work/cat-file.txt" "$work/copy.bin"
+measure "$work/velmont.txt" "$velmont" --headless --port "$stream" --save-stream --save-errors --save-shift \
   --dir "$work/dir"
 
 cat_null=$(best 1 "$work/cat-null.txt")

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "HeadlessOptions.h"
 #include "HighPass.h"
 #include "ImageCanvas.h"
+#include "LiveOutputs.h"
 #include "SignalStop.h"
 #include "SystemClock.h"
 
@@ -81,19 +83,23 @@ int RunHeadless(int argc, char** argv) {
     return 1;
   }
 
-  std::unique_ptr<ArchiveExport> archive;
-  if (!o.mseedDir.empty()) {
-    ExportSettings settings;
-    if (std::string error = BuildExportSettings(o.dir, o.exportKeys, settings); !error.empty()) {
+  // station.txt is read for the archive and the live outputs; without either it does not matter.
+  ExportSettings exportSettings;
+  if (std::string error = BuildExportSettings(o.dir, o.exportKeys, exportSettings); !error.empty()) {
+    if (!o.mseedDir.empty() || !o.exportKeys.empty()) {
       Fail(error);
       return 2;
     }
+    exportSettings = ExportSettings{};
+  }
+  std::unique_ptr<ArchiveExport> archive;
+  if (!o.mseedDir.empty()) {
     std::filesystem::create_directories(o.mseedDir, ec);
     if (!std::filesystem::is_directory(o.mseedDir, ec)) {
       Fail(o.mseedDir + ": cannot be created");
       return 1;
     }
-    archive = std::make_unique<ArchiveExport>(o.mseedDir, settings);
+    archive = std::make_unique<ArchiveExport>(o.mseedDir, exportSettings);
   }
 
   QCoreApplication app(argc, argv);
@@ -121,8 +127,20 @@ int RunHeadless(int argc, char** argv) {
   if (o.startTime) fixedClock = std::make_unique<FixedClock>(*o.startTime);
   Clock& clock = fixedClock ? static_cast<Clock&>(*fixedClock) : systemClock;
 
+  // The live outputs take the archive's records; without an archive the export stage runs for them.
+  LiveOutputs live;
+  std::unique_ptr<MiniSeedExport> liveOnlyExport;
+  if (std::string error = live.Open(exportSettings, o.mseedDir.empty() ? o.dir : o.mseedDir);
+      !error.empty()) {
+    Fail(error);
+    return 1;
+  }
+  if (live.Any() && !archive) liveOnlyExport = std::make_unique<MiniSeedExport>(exportSettings, SystemNowUs);
+  MiniSeedExport* exportStage = archive ? &archive->Export() : liveOnlyExport.get();
+  if (live.Any()) live.AttachTo(*exportStage);
+
   AcquisitionDriver driver(*state, controls, clock);
-  if (archive) driver.SetStreamObserver(&archive->Export());
+  if (exportStage) driver.SetStreamObserver(exportStage);
   SignalStop stopSignals;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &driver, &AcquisitionDriver::Stop);
 
@@ -133,6 +151,13 @@ int RunHeadless(int argc, char** argv) {
   std::size_t nextPort = 0;  // further recordings to convert
   bool stopped = false;
   QObject::connect(&stopSignals, &SignalStop::stopRequested, &app, [&] { stopped = true; });
+  QTimer drain;
+  QElapsedTimer drainClock;
+  QObject::connect(&drain, &QTimer::timeout, &app, [&] {
+    if (!live.Drained() && drainClock.elapsed() < 3000) return;
+    drain.stop();
+    QCoreApplication::exit(exitCode);
+  });
   QObject::connect(&driver, &AcquisitionDriver::finished, &app, [&](bool ok, const QString& message) {
     if (progressShown) std::fprintf(stderr, "\rconverting %s: done\n", currentPort.c_str());
     progressShown = false;
@@ -150,6 +175,12 @@ int RunHeadless(int argc, char** argv) {
       const std::string& port = o.morePorts[nextPort++];
       currentPort = port;
       QTimer::singleShot(0, &driver, [&driver, port] { driver.Start(QString::fromLocal8Bit(port.c_str())); });
+      return;
+    }
+    // The last records, packed at the end, still go out to the live clients (a few seconds at most).
+    if (live.Any()) {
+      drainClock.start();
+      drain.start(20);
       return;
     }
     QCoreApplication::exit(exitCode);

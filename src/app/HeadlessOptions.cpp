@@ -1,5 +1,6 @@
 #include "HeadlessOptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,10 @@ const char* const HeadlessUsage =
     "  --no-shift-correction           GPS second without the device's time shift\n"
     "  --gps-second-offset N           move every GPS second by N seconds (0)\n"
     "  --mseed-latency S               oldest sample a record waits for, in seconds (5)\n"
+    "  --seedlink [ADDR:]PORT          serve the records over SeedLink (on 127.0.0.1 unless ADDR)\n"
+    "  --seedlink-allow CIDR,...       client networks besides loopback\n"
+    "  --seedlink-ring MB              recent records kept for reconnecting clients (64)\n"
+    "  --datalink HOST:PORT            push every record to a ringserver over DataLink\n"
     "  the same keys in DIR/station.txt (NET=XX, * comments) apply unless given here\n";
 
 namespace {
@@ -125,7 +130,11 @@ ParsedHeadless ParseHeadlessOptions(const std::vector<std::string>& args) {
                                                             {"--sensor", "SENSOR"},
                                                             {"--seed-codes", "SEED-CODES"},
                                                             {"--gps-second-offset", "GPS-SECOND-OFFSET"},
-                                                            {"--mseed-latency", "MSEED-LATENCY"}};
+                                                            {"--mseed-latency", "MSEED-LATENCY"},
+                                                            {"--seedlink", "SEEDLINK"},
+                                                            {"--seedlink-allow", "SEEDLINK-ALLOW"},
+                                                            {"--seedlink-ring", "SEEDLINK-RING"},
+                                                            {"--datalink", "DATALINK"}};
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -156,8 +165,11 @@ ParsedHeadless ParseHeadlessOptions(const std::vector<std::string>& args) {
   if (!havePort) return {std::nullopt, "--port is required"};
   if (!o.morePorts.empty() && o.mseedDir.empty())
     return {std::nullopt, "several --port recordings are converted only with --mseed"};
-  if (!o.exportKeys.empty() && o.mseedDir.empty())
-    return {std::nullopt, "the miniSEED options need --mseed DIR"};
+  const bool live = std::any_of(o.exportKeys.begin(), o.exportKeys.end(), [](const auto& key) {
+    return key.first == "SEEDLINK" || key.first == "DATALINK";
+  });
+  if (!o.exportKeys.empty() && o.mseedDir.empty() && !live)
+    return {std::nullopt, "the miniSEED options need --mseed DIR, --seedlink or --datalink"};
   return {o, {}};
 }
 

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ChannelArray.h"
 #include "Constants.h"
 #include "Files.h"
 #include "TimeParts.h"
 
 namespace velmont {
-
-using ChannelArray = std::array<std::int32_t, MaxChannels + 1>;
 
 struct AcquisitionState {
   // --- Settings shared by all ------------------------------------------------------------------

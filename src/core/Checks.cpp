@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ScreenBuffer.h"
+
 namespace velmont {
 
 namespace {
-
-int ChannelsInUse(const AcquisitionState& s) {
-  return std::clamp(s.ChannelCount, 1, MaxChannels);
-}
 
 // The instants the checks cover: the screen's ScreenSeconds x SampleRate, but never more than this
 // screen has written (a zoom step may close a screen early, and the rest of the buffer holds values
@@ -106,8 +104,7 @@ void NoiseCheck(AcquisitionState& s, View& v) {
       long double sumOfSquares = 0.0L;
       for (std::int64_t t = 0; t < n; ++t) {
         const long double deviation = static_cast<double>(
-            static_cast<std::int64_t>(s.SampleBuffer[static_cast<std::size_t>(t * channels + i - 1)]) -
-            s.ChannelOffset[i]);
+            static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, t, i)]) - s.ChannelOffset[i]);
         sumOfSquares += deviation * deviation;
       }
       const long double sigma = std::sqrt(sumOfSquares / (n - 1));
@@ -128,10 +125,10 @@ void SignalCheck(AcquisitionState& s, View& v) {
   const int channels = ChannelsInUse(s);
   const std::int64_t n = std::max<std::int64_t>(InstantsInScreen(s), 1);
   for (int i = 1; i <= channels; ++i) {
-    std::int32_t largest = s.SampleBuffer[static_cast<std::size_t>(i - 1)];
+    std::int32_t largest = s.SampleBuffer[SamplePosition(s, 0, i)];
     std::int32_t smallest = largest;
     for (std::int64_t t = 1; t < n; ++t) {
-      const std::int32_t value = s.SampleBuffer[static_cast<std::size_t>(t * channels + i - 1)];
+      const std::int32_t value = s.SampleBuffer[SamplePosition(s, t, i)];
       largest = std::max(largest, value);
       smallest = std::min(smallest, value);
     }

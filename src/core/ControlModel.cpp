@@ -27,7 +27,8 @@ const char* KindKey(ViewEvent::Kind k) {
 // Texts are 8-bit: each byte is one character (Latin-1), so bytes 0x80-0xFF become \u0080-\u00FF.
 void AppendJsonString(std::string& out, const std::string& text) {
   out += '"';
-  for (unsigned char ch : text) {
+  for (const char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
     switch (ch) {
       case '"':
         out += "\\\"";
@@ -50,7 +51,7 @@ void AppendJsonString(std::string& out, const std::string& text) {
           std::snprintf(buf, sizeof buf, "\\u%04X", ch);
           out += buf;
         } else {
-          out += static_cast<char>(ch);
+          out += c;
         }
     }
   }

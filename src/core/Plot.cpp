@@ -6,6 +6,7 @@
 
 #include "Checks.h"
 #include "Rounding.h"
+#include "ScreenBuffer.h"
 
 namespace velmont {
 
@@ -15,19 +16,10 @@ constexpr int kFlatDeviation = 50;           // a quiet channel is scaled as if 
 constexpr double kMinSamplesPerPixel = 0.2;  // never spread one instant over more than 5 columns
 constexpr std::int32_t kMaxAmplitudeScale = 100000;
 
-int ChannelsInUse(const AcquisitionState& s) {
-  return std::clamp(s.ChannelCount, 1, MaxChannels);
-}
-
-// The buffer position of channel c (1-based) at instant t (0-based) of the screen.
-std::int64_t Position(const AcquisitionState& s, std::int64_t instant, int channel) {
-  return instant * ChannelsInUse(s) + channel - 1;
-}
-
 // Mean of the screen's first second, rounded ties-to-even.
 std::int32_t MeasureOffset(const AcquisitionState& s, int channel, int instants) {
   double sum = 0.0;
-  for (int t = 0; t < instants; ++t) sum += s.SampleBuffer[Position(s, t, channel)];
+  for (int t = 0; t < instants; ++t) sum += s.SampleBuffer[SamplePosition(s, t, channel)];
   return static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(sum) / instants));
 }
 
@@ -35,7 +27,7 @@ std::int32_t MeasureMaxDeviation(const AcquisitionState& s, int channel, int ins
   std::int64_t largest = kFlatDeviation;
   for (int t = 0; t < instants; ++t) {
     const std::int64_t deviation = std::llabs(
-        static_cast<std::int64_t>(s.SampleBuffer[Position(s, t, channel)]) - s.ChannelOffset[channel]);
+        static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, t, channel)]) - s.ChannelOffset[channel]);
     largest = std::max(largest, deviation);
   }
   return static_cast<std::int32_t>(std::min<std::int64_t>(largest, INT32_MAX));
@@ -43,9 +35,10 @@ std::int32_t MeasureMaxDeviation(const AcquisitionState& s, int channel, int ins
 
 // Where a trace starts: the height of the screen's first sample, not limited to the plot rows.
 std::int32_t StartHeight(const AcquisitionState& s, int channel) {
-  const double d = static_cast<double>(static_cast<std::int64_t>(s.SampleBuffer[Position(s, 0, channel)]) -
-                                       s.ChannelOffset[channel]) /
-                   s.AmplitudeScale[channel];
+  const double d =
+      static_cast<double>(static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, 0, channel)]) -
+                          s.ChannelOffset[channel]) /
+      s.AmplitudeScale[channel];
   return static_cast<std::int32_t>(s.BaselineY[channel] - RoundHalfEven(d));
 }
 
@@ -160,14 +153,14 @@ void DrawTraces(AcquisitionState& s, Canvas& canvas) {
     canvas.MoveTo(s.LastPlotX, y);
     for (std::int64_t n = firstDrawn; n <= lastInstant; ++n) {
       const int x = static_cast<int>(Truncate(n * pixelsPerSample));
-      const std::int64_t position = (n - 1) * channels + i - 1;
-      const double d =
-          static_cast<double>(static_cast<std::int64_t>(s.SampleBuffer[position]) - offset) / scale;
+      const double d = static_cast<double>(
+                           static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, n - 1, i)]) - offset) /
+                       scale;
       const std::int64_t row = baseline - Truncate(d);
       y = static_cast<int>(std::clamp<std::int64_t>(row, INT32_MIN, h - 1));
       if (d > baseline) y = 0;
       canvas.LineTo(x, y);
-      if (i == 1 && s.SecondMarkFlags[(n - 1) * channels] == 1) {
+      if (i == 1 && s.SecondMarkFlags[SamplePosition(s, n - 1, 1)] == 1) {
         canvas.SetPenColour(clLime);
         DrawFullHeightMark(s, canvas, x);
         canvas.SetPenColour(clBlack);

@@ -9,7 +9,7 @@
 namespace velmont {
 
 struct MiniSeedRecord {
-  std::string network;   // SEED codes as written in the record, without padding
+  std::string network;  // SEED codes as written in the record, without padding
   std::string station;
   std::string location;
   std::string channel;

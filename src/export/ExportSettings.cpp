@@ -118,10 +118,21 @@ std::string SetExportKey(ExportSettings& s, std::string_view rawKey, std::string
     if (!ParseInt(value, seconds) || seconds < 1 || seconds > 3600)
       return Refused(key, value, "whole seconds, 1 to 3600");
     s.latencySeconds = seconds;
+  } else if (key == "SEEDLINK" || key == "SEEDLINK-ALLOW" || key == "DATALINK") {
+    if (value.empty()) return Refused(key, value, "an address is needed");
+    (key == "SEEDLINK" ? s.seedlink : key == "DATALINK" ? s.datalink : s.seedlinkAllow) = value;
+  } else if (key == "SEEDLINK-RING") {
+    int mb = 0;
+    if (!ParseInt(value, mb) || mb < 1 || mb > 4096) return Refused(key, value, "megabytes, 1 to 4096");
+    s.seedlinkRingMb = mb;
   } else {
     return "unknown key " + key;
   }
   return {};
+}
+
+bool IsLiveKey(std::string_view key) {
+  return key == "SEEDLINK" || key == "SEEDLINK-ALLOW" || key == "SEEDLINK-RING" || key == "DATALINK";
 }
 
 std::string ReadStationFile(const std::filesystem::path& dir, ExportSettings& settings) {

@@ -28,16 +28,26 @@ struct ExportSettings {
   bool shiftCorrection = true;
   int gpsSecondOffset = 0;
   double latencySeconds = 5.0;
+  // The live outputs as written ("[ADDR:]PORT", "CIDR,...", "HOST:PORT"; empty: off); the monitor
+  // checks the addresses when it opens them.
+  std::string seedlink;
+  std::string seedlinkAllow;
+  int seedlinkRingMb = 64;
+  std::string datalink;
 };
 
 // The keys of station.txt; the command line has the same as options ("--net", "--seed-codes", ...).
 //   NET STA LOC SENSOR SEED-CODES GPS-SECOND-OFFSET NO-SHIFT-CORRECTION MSEED-LATENCY
+//   SEEDLINK SEEDLINK-ALLOW SEEDLINK-RING DATALINK
 // Sets one key from its text. Returns an empty text, or why the value was refused (naming the key).
 std::string SetExportKey(ExportSettings& settings, std::string_view key, std::string_view value);
 
 // Reads station.txt from dir when it exists. Returns an empty text, or the first refused line.
 std::string ReadStationFile(const std::filesystem::path& dir, ExportSettings& settings);
 inline constexpr const char* StationFileName = "station.txt";
+
+// The keys of the live outputs, which need no archive.
+bool IsLiveKey(std::string_view key);
 
 // station.txt from workDir, then the keys given on the command line in their order.
 std::string BuildExportSettings(const std::filesystem::path& workDir,

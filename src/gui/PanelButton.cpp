@@ -1,12 +1,16 @@
 #include "PanelButton.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace velmont {
 
 PanelButton::PanelButton(QWidget* parent) : QLabel(parent) {
   setAutoFillBackground(true);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void PanelButton::mousePressEvent(QMouseEvent* event) {
@@ -24,6 +28,30 @@ void PanelButton::mouseReleaseEvent(QMouseEvent* event) {
   setFrameShadow(QFrame::Raised);
   event->accept();
   if (click) emit clicked();
+}
+
+void PanelButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      emit clicked();
+      return;
+    default:
+      QLabel::keyPressEvent(event);
+  }
+}
+
+void PanelButton::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QStylePainter painter(this);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.rect = contentsRect().adjusted(2, 2, -2, -2);
+  focus.backgroundColor = palette().color(backgroundRole());
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 }  // namespace velmont

@@ -1,6 +1,7 @@
 #pragma once
 // A panel used as a button (START/STOP, zoom, amplitude): a raised panel with a centred caption
-// and its own background colour that reports a click with the left mouse button.
+// and its own background colour that reports a click with the left mouse button, or with Space or
+// Enter while it has the keyboard focus (Tab reaches it; a dotted rectangle shows the focus).
 #include <QLabel>
 
 namespace velmont {
@@ -16,6 +17,8 @@ class PanelButton : public QLabel {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool pressed_ = false;

@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
+#include "PlotImageWidget.h"
+#include "WindowFront.h"
+
 namespace velmont {
 
 namespace {
@@ -29,7 +32,8 @@ void ShowInBox(QComboBox& box, const QString& text) {
 }
 
 QtView::QtView(QWidget& mainWindow, QWidget& bootWindow, Canvas& canvas)
-    : main_(mainWindow), canvas_(canvas) {
+    : canvas_(canvas),
+      front_(std::make_unique<WindowFront>(std::vector<QWidget*>{&mainWindow, &bootWindow})) {
   for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
     const auto c = static_cast<Control>(i);
     const QString name =
@@ -79,7 +83,10 @@ void QtView::SetText(Control c, const std::string& text) {
 void QtView::SetColour(Control c, Rgb colour) {
   QWidget* w = Widget(c);
   QPalette palette = w->palette();
+  // The colour is the control's whole background: a check box fills with its button colour, so
+  // that role takes it too (the window colour alone tints only the box's outline).
   palette.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
+  palette.setColor(w->backgroundRole(), QColor(colour.r, colour.g, colour.b));
   w->setPalette(palette);
   w->setAutoFillBackground(true);
 }
@@ -114,9 +121,7 @@ void QtView::SetVisible(Control window, bool visible) {
     w->hide();
     return;
   }
-  w->show();
-  w->raise();
-  w->activateWindow();
+  front_->BringToFront(*w);
 }
 
 void QtView::SetHint(Control c, const std::string& hint) {
@@ -126,9 +131,11 @@ void QtView::SetHint(Control c, const std::string& hint) {
   if (c == Control::FilterCheckBox) w->setToolTip(FromDevice(hint));
 }
 
-// The window repaints at its next turn of the event loop; several requests make one paint.
+// The controls repaint themselves when their texts and colours change; the plot image is drawn
+// behind the widget's back, so its widget is told. It paints at its next frame (at most one paint
+// per frame interval, however many seconds and requests a fast stream brings).
 void QtView::Repaint() {
-  main_.update();
+  if (auto* plot = qobject_cast<PlotImageWidget*>(Widget(Control::PlotImage))) plot->MarkDirty();
 }
 
 std::string QtView::Text(Control c) const {

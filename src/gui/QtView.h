@@ -2,11 +2,13 @@
 // The window side of velmont::View: the engine's writes and reads land on the real widgets of the
 // two windows, found by their control names.
 #include <array>
+#include <memory>
 
 #include <QPointer>
 #include <QWidget>
 
 #include "View.h"
+#include "WindowFront.h"
 
 class QComboBox;
 
@@ -33,8 +35,8 @@ class QtView : public View {
 
  private:
   std::array<QPointer<QWidget>, static_cast<std::size_t>(Control::Count_)> widgets_;
-  QWidget& main_;
   Canvas& canvas_;
+  std::unique_ptr<WindowFront> front_;
 };
 
 // Puts `text` in a drop-down's edit field (selecting the item of that text, if any) without

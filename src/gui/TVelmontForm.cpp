@@ -31,6 +31,13 @@ void ApplyFonts(Ui::TVelmontForm& ui, QMainWindow& window) {
   for (QLabel* bold :
        {ui.DevNoLabel, ui.Ch1Label, ui.Ch2Label, ui.Ch3Label, ui.Ch4Label, ui.Ch5Label, ui.Ch6Label})
     bold->setFont(smallBold);
+  // Counts up to 7 digits beside their captions, and Linux device names (longer than COM ports)
+  // whole in the port box.
+  for (QLabel* count : {ui.BlockErrorLabel, ui.spsErrorLabel, ui.SecErrorLabel})
+    count->setFont(FontOf("MS Sans Serif", 11, false));
+  for (QLabel* caption : {ui.BlockErrorCaptionLabel, ui.spsErrorCaptionLabel, ui.SecErrorCaptionLabel})
+    caption->setFont(FontOf("MS Sans Serif", 12, false));
+  ui.PortComboBox->setFont(FontOf("MS Sans Serif", 11, false));
   ui.GPSLabel->setFont(FontOf("MS Sans Serif", 16, false));
   ui.StartPanel->setFont(FontOf("MS Sans Serif", 16, true));
   ui.StatusBar->setFont(FontOf("Tahoma", 16, true));
@@ -41,6 +48,7 @@ void ApplyFonts(Ui::TVelmontForm& ui, QMainWindow& window) {
 TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_ptr<PortLister> lister,
                            std::unique_ptr<Clock> clock, QWidget* parent)
     : QMainWindow(parent),
+      placement_(*this),
       clock_(std::move(clock)),
       commandLinePort_(std::move(commandLinePort)),
       lister_(std::move(lister)) {
@@ -61,6 +69,7 @@ TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_p
   view_ = std::make_unique<QtView>(*this, *bootForm_, *canvas_);
   driver_ = std::make_unique<AcquisitionDriver>(state_, *view_, *clock_, this);
   connect(driver_.get(), &AcquisitionDriver::finished, this, &TVelmontForm::OnAcquisitionFinished);
+  liveOutputs_ = std::make_unique<WindowLiveOutputs>(*driver_, *ui_.StatusBar, this);
 
   // What the form gives the controls beyond the .ui: colours and the status text.
   view_->SetColour(Control::ImagePanel, clBtnHighlight);
@@ -76,6 +85,8 @@ TVelmontForm::TVelmontForm(std::optional<QString> commandLinePort, std::unique_p
     ShowInBox(*box, box->currentText());
   ConnectHandlers();
   ui_.centralWidget->installEventFilter(this);
+  // A device name longer than the box can show is read whole in its tooltip.
+  connect(ui_.PortComboBox, &QComboBox::currentTextChanged, ui_.PortComboBox, &QWidget::setToolTip);
 
   StartTimer.setObjectName("StartTimer");
   StartTimer.setInterval(10);
@@ -90,6 +101,7 @@ TVelmontForm::~TVelmontForm() {
   // An acquisition still running when the window goes is finished (recording complete) first.
   if (driver_ && driver_->Running()) driver_->Stop();
   driver_.reset();
+  liveOutputs_.reset();
 }
 
 void TVelmontForm::ConnectHandlers() {
@@ -201,23 +213,21 @@ void TVelmontForm::OnAcquisitionFinished(bool ok, const QString& message) {
   emit acquisitionFinished(ok, message);
 }
 
+// The window is placed as a whole: Left, Top and Height are those of its outer frame.
 void TVelmontForm::SetSize(int screenHeight) {
-  const int frameHeight = frameGeometry().height() - geometry().height();
-  const auto setOuterHeight = [&](int height) {
-    resize(width(), height - frameHeight);
+  const auto placeOuter = [&](QPoint topLeft, int height) {
+    placement_.Place(topLeft, height);
     if (!isVisible()) FormResize();  // a hidden window gets its resize event only when shown
   };
   if (screenHeight >= 796) {
-    move(241, 10);
-    setOuterHeight(795);
+    placeOuter(QPoint(241, 10), 795);
     ui_.ImagePanel->resize(ui_.ImagePanel->width(), 542);
     ui_.PlotImage->resize(ui_.PlotImage->width(), 542);
     bootForm_->Place(450, 10, 795, 761);
   } else {
-    move(1, 1);
     ui_.PlotImage->resize(ui_.PlotImage->width(), 337);
     ui_.ImagePanel->resize(ui_.ImagePanel->width(), 337);
-    setOuterHeight(595);
+    placeOuter(QPoint(1, 1), 595);
     bootForm_->Place(140, 1, 595, 561);
   }
 }
@@ -255,7 +265,7 @@ void TVelmontForm::mouseDoubleClickEvent(QMouseEvent* event) {
 void TVelmontForm::closeEvent(QCloseEvent* event) {
   // Closing during an acquisition acts as STOP: the recording is finished before the program ends.
   if (driver_->Running()) driver_->Stop();
-  bootForm_->close();
+  bootForm_->CloseWithProgram();
   if (errorBox_) errorBox_->close();
   event->accept();
 }
@@ -273,9 +283,7 @@ void TVelmontForm::ShowError(const QString& message) {
 
 std::optional<std::int32_t> TVelmontForm::SettingValue(const QString& text, std::int32_t low,
                                                        std::int32_t high, const char* what) {
-  const QByteArray bytes = text.toLatin1();
-  const std::optional<std::int32_t> value =
-      StrictTextToInt(std::string_view(bytes.constData(), bytes.size()));
+  const std::optional<std::int32_t> value = StrictTextToInt(text.toLatin1().toStdString());
   if (!value) {
     ShowError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return std::nullopt;

@@ -11,10 +11,12 @@
 
 #include "AcquisitionDriver.h"
 #include "AcquisitionState.h"
+#include "FramePlacement.h"
 #include "MiniSeedSaving.h"
 #include "PortScan.h"
 #include "QtView.h"
 #include "TVelmontBootForm.h"
+#include "WindowLiveOutputs.h"
 #include "ui_TVelmontForm.h"
 
 namespace velmont {
@@ -74,6 +76,7 @@ class TVelmontForm : public QMainWindow {
   void MoveStripToBottom();
 
   Ui::TVelmontForm ui_;
+  FramePlacement placement_;
   std::unique_ptr<TVelmontBootForm> bootForm_;
   AcquisitionState state_;
   std::unique_ptr<ImageCanvas> canvas_;
@@ -81,6 +84,7 @@ class TVelmontForm : public QMainWindow {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<AcquisitionDriver> driver_;
   MiniSeedSaving miniSeed_;
+  std::unique_ptr<WindowLiveOutputs> liveOutputs_;
   std::optional<QString> commandLinePort_;
   std::unique_ptr<PortLister> lister_;
   std::vector<std::string> candidates_;

@@ -13,7 +13,7 @@ namespace {
 constexpr long NanosPerSecond = 1000000000L;
 
 double Seconds(const timespec& t) {
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void AddNanos(timespec& t, long nanos) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace velmont::sim {
@@ -45,7 +46,8 @@ double InverseNormal(double p) {
 const std::array<double, TableSize + 1>& Table() {
   static const auto table = [] {
     std::array<double, TableSize + 1> t{};
-    for (int k = 0; k <= TableSize; ++k) t[k] = InverseNormal((k + 0.5) / (TableSize + 1));
+    for (std::size_t k = 0; k < t.size(); ++k)
+      t[k] = InverseNormal((static_cast<double>(k) + 0.5) / (TableSize + 1));
     return t;
   }();
   return table;

@@ -43,9 +43,10 @@ StreamGenerator::StreamGenerator(const SimConfig& config)
     : config_(config), faultRandom_(config.seed ^ 0xFA0175EEDULL), deviceRandom_(config.seed ^ 0xDE71CEULL) {
   if (std::string why = CheckConfig(config_); !why.empty()) throw std::invalid_argument(why);
   headerRecord_ = BuildHeaderRecord(config_, config_.startGpsSeconds);
-  for (int c = 0; c < config_.channels; ++c)
+  const auto channels = static_cast<std::size_t>(config_.channels);
+  for (std::size_t c = 0; c < channels; ++c)
     sources_.emplace_back(config_.signals[c], config_.sampleRate,
-                          config_.seed * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(c) + 1);
+                          config_.seed * 0x9E3779B97F4A7C15ULL + c + 1);
   blockFaultInstant_ = config_.sampleRate > 1 ? std::max(1, config_.sampleRate / 2) : 0;
   anyBlockFault_ = std::any_of(config_.faults.begin(), config_.faults.end(),
                                [](const FaultRule& r) { return IsBlockFault(r.kind); });
@@ -135,7 +136,7 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
 
   for (int i = 0; i < rate; ++i) {
     const double at = static_cast<double>(i) / rate;
-    for (int c = 0; c < channels; ++c) values[c] = sources_[c].Next();
+    for (std::size_t c = 0; c < sources_.size(); ++c) values[c] = sources_[c].Next();
 
     bool isShort = false, isLong = false, isDropped = false, garbage = false;
     if (anyBlockFault_) {
@@ -155,7 +156,7 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
 
     const bool mark = i == 0 && !noMark;
     block[0] = mark ? SecondMarkMarker : PlainDataMarker;
-    for (int c = 0; c < channels; ++c) EncodeValue(values[c], block + 1 + 4 * c);
+    for (std::size_t c = 0; c < sources_.size(); ++c) EncodeValue(values[c], block + 1 + 4 * c);
     int sent = payload;
     BlockFate fate = BlockFate::Intact;
     if (i == endInstant) {

@@ -87,10 +87,11 @@ inline void FeedSecond(AcquisitionState& s, View& v, const SampleSource& source,
   for (int j = 0; j < s.SampleRate; ++j, ++instant) {
     if (s.ScreenSecond == s.ScreenSeconds - 1) s.FirstScreen = false;
     if (s.SampleWritePos + s.ChannelCount > SampleBufferCapacity) continue;
-    for (int c = 1; c <= s.ChannelCount; ++c) s.SampleBuffer[s.SampleWritePos + c - 1] = source(c, instant);
+    const auto samples = s.SampleBuffer.begin() + s.SampleWritePos;
+    for (int c = 1; c <= s.ChannelCount; ++c) samples[c - 1] = source(c, instant);
     bool mark = false;
     for (int m : marked) mark = mark || m == j;
-    s.SecondMarkFlags[s.SampleWritePos] = mark ? 1 : 0;
+    s.SecondMarkFlags.begin()[s.SampleWritePos] = mark ? 1 : 0;
     s.SampleWritePos += s.ChannelCount;
   }
   if (s.NewScreen) PrepareScreen(s);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the simulator tests: a stream cut into blocks at its marker bytes, and an independent
 // reading of a data block's payload.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ inline std::vector<RawBlock> SplitBlocks(const std::vector<std::uint8_t>& bytes)
 }
 
 // Channel c (0-based) of a data block payload: four 7-bit bytes, bits 23-17, 16-10, 9-3, 2-0.
-inline std::int32_t ValueAt(const std::vector<std::uint8_t>& payload, int c) {
+inline std::int32_t ValueAt(const std::vector<std::uint8_t>& payload, std::size_t c) {
   const std::uint8_t* b = payload.data() + 4 * c;
   std::int32_t v = (b[0] << 17) | (b[1] << 10) | (b[2] << 3) | b[3];
   return v > 0x7FFFFF ? v - 0x1000000 : v;
@@ -42,7 +43,10 @@ inline sim::SimConfig SmallConfig(int channels, int rate, int seconds) {
   c.sampleRate = rate;
   c.seconds = seconds;
   c.startGpsSeconds = sim::GpsSecondsFromCivil(2024, 3, 1, 12, 0, 0);
-  for (int i = 0; i < 6; ++i) c.signals[i] = {1000.0 * (i + 1) * (i % 2 ? -1 : 1), 1.0 + i, 2e6, 300.0};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const double number = static_cast<double>(i + 1);
+    c.signals[i] = {1000.0 * number * (i % 2 ? -1 : 1), number, 2e6, 300.0};
+  }
   return c;
 }
 

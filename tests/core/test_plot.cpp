@@ -66,7 +66,7 @@ TEST_F(PlotFixture, InstantsLandOnTheColumnsOfTheTruncatedReciprocal) {
   const auto points = TracePoints(canvas.calls);
   ASSERT_EQ(points.size(), 100u);
   const int expected[] = {1, 2, 3, 4, 6, 7, 8, 9, 11, 12};
-  for (int n = 1; n <= 10; ++n) EXPECT_EQ(points[n - 1].x, expected[n - 1]) << "instant " << n;
+  for (std::size_t n = 1; n <= 10; ++n) EXPECT_EQ(points[n - 1].x, expected[n - 1]) << "instant " << n;
   for (int second = 1; second < 8; ++second) Feed(kFlat);
   // Instant 800 lands one pixel right of the image.
   EXPECT_EQ(TracePoints(canvas.calls).back().x, 990);
@@ -79,7 +79,11 @@ TEST_F(PlotFixture, SlowShortScreenSpreadsAnInstantOverFiveColumnsAtMost) {
   EXPECT_DOUBLE_EQ(s.SamplesPerPixel, 0.2);
   const auto points = TracePoints(canvas.calls);
   ASSERT_EQ(points.size(), 25u);
-  for (int n = 1; n <= 25; ++n) EXPECT_EQ(points[n - 1].x, 5 * n - 1) << "instant " << n;
+  int n = 1;
+  for (const auto& p : points) {
+    EXPECT_EQ(p.x, 5 * n - 1) << "instant " << n;
+    ++n;
+  }
 }
 
 TEST_F(PlotFixture, BandsBaselinesAndAutoScaleFromTheFirstSecond) {

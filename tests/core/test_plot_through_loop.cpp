@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 
 #include "Acquisition.h"
 #include "ControlModel.h"
@@ -62,12 +63,11 @@ struct Statistics {
 // about it over the screen, peak to peak.
 Statistics Of(const std::vector<std::int32_t>& v, int rate, int gain) {
   Statistics st;
-  double first = 0;
-  for (int t = 0; t < rate; ++t) first += v[t];
+  const double first = std::accumulate(v.begin(), v.begin() + rate, 0.0);
   st.offset = static_cast<std::int32_t>(std::nearbyint(first / rate));
   double squares = 0;
   for (auto x : v) squares += (static_cast<double>(x) - st.offset) * (static_cast<double>(x) - st.offset);
-  st.dB = 20 * std::log10(16777216.0 / std::sqrt(squares / (v.size() - 1)));
+  st.dB = 20 * std::log10(16777216.0 / std::sqrt(squares / static_cast<double>(v.size() - 1)));
   const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
   st.microvoltsPp = (static_cast<double>(*hi) - *lo) * 2.4414e-7 / gain * 1e6;
   return st;

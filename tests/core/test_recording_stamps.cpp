@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "Acquisition.h"
 #include "Config.h"
@@ -46,21 +48,24 @@ std::string SettingsHeader() {
   return s.HeaderText;
 }
 
-// One acquisition with "Save Stream" checked: 3 channels at 100 samples per second, START at the
-// given PC time, the input fed at once, then STOP.
-struct Recording {
-  testing::TempDir dir;
+// The window's state across acquisitions, "Save Stream" checked: 3 channels at 100 samples per
+// second. Each Record is one START at the given PC time, the input fed, then STOP; the recording
+// goes to a directory of its own.
+struct Session {
   AcquisitionState s;
   NullCanvas canvas;
   ControlModel view{canvas};
-  std::string name;
-  Bytes file;
 
-  // chunk: bytes per Feed (0: all at once), as the port may deliver them.
-  Recording(const Bytes& input, int screenSeconds, std::size_t chunk = 0) {
-    s.WorkDir = dir.path();
+  explicit Session(int screenSeconds) {
     s.ScreenSeconds = screenSeconds;
     view.PresetChecked(Control::SaveStreamCheckBox, true);
+  }
+
+  // chunk: bytes per Feed (0: all at once), as the port may deliver them. Gives the recording's name
+  // and bytes.
+  std::pair<std::string, Bytes> Record(const Bytes& input, std::size_t chunk = 0) {
+    testing::TempDir dir;
+    s.WorkDir = dir.path();
     InitStart(s, view);
     LoadConfig(s);
     s.TimeParts = {2024, 12, 1, 9, 5, 7, 0};
@@ -73,10 +78,43 @@ struct Recording {
     }
     s.StopRequested = true;
     loop.Finish();
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      name = entry.path().filename().string();
-      file = testing::ReadAll(entry.path());
-    }
+    std::pair<std::string, Bytes> recording;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      recording = {entry.path().filename().string(), testing::ReadAll(entry.path())};
+    return recording;
+  }
+};
+
+// One acquisition.
+struct Recording {
+  Session session;
+  AcquisitionState& s = session.s;
+  std::string name;
+  Bytes file;
+
+  Recording(const Bytes& input, int screenSeconds, std::size_t chunk = 0) : session(screenSeconds) {
+    std::tie(name, file) = session.Record(input, chunk);
+  }
+};
+
+// A recording that begins before its first GPS block (one-second screens: the first data block
+// already writes the header and the placeholder). 250 data blocks come before the first GPS block:
+// the start block is that GPS time less 2 s and follows (50 + 1) x 13 = 663 stream bytes; it carries
+// the 26th time-shift block after it. The shift blocks count 1, 2, ... in their low byte.
+struct BeganBeforeGps {
+  Bytes stream;
+  Bytes expected;
+
+  explicit BeganBeforeGps(std::uint8_t shiftHigh) : stream(DataBlocks(250) + GpsBlock(Example)) {
+    for (int i = 1; i <= 30; ++i)
+      stream = stream + Bytes{ShiftMarker, shiftHigh, static_cast<std::uint8_t>(i)} + DataBlocks(1);
+    const Bytes start =
+        Bytes{GpsMarker} +
+        Ascii(">RPV00013+5200000+0130000000000012;*7F<>RTM2359585101011201115107100000;*60<") +
+        Bytes{ShiftMarker, shiftHigh, 26};
+    expected = Bytes{HeaderMarker} + Ascii(Stamped(SettingsHeader(), "23:59:58", "11/11/10")) +
+               Bytes(stream.begin(), stream.begin() + 663) + start +
+               Bytes(stream.begin() + 663, stream.end()) + EndOfRecording("00:00:00", "11/11/11");
   }
 };
 
@@ -99,24 +137,25 @@ TEST(WholeRecording, GpsBeforeTheFirstWriteGivesTheStartTimeWithoutPatch) {
 }
 
 TEST(WholeRecording, RecordingBeganBeforeTheFirstGpsBlock) {
-  // One-second screens: the first data block already writes the header and the placeholder. 250
-  // data blocks come before the first GPS block: the start block is that GPS time less 2 s and
-  // follows (50 + 1) x 13 = 663 stream bytes; it carries the 26th time-shift block after it.
-  Bytes stream = DataBlocks(250) + GpsBlock(Example);
-  for (int i = 1; i <= 30; ++i)
-    stream = stream + Bytes{ShiftMarker, 0x00, static_cast<std::uint8_t>(i)} + DataBlocks(1);
-  const Bytes start = Bytes{GpsMarker} +
-                      Ascii(">RPV00013+5200000+0130000000000012;*7F<>RTM2359585101011201115107100000;*60<") +
-                      Bytes{ShiftMarker, 0x00, 26};
-  const Bytes expected = Bytes{HeaderMarker} + Ascii(Stamped(SettingsHeader(), "23:59:58", "11/11/10")) +
-                         Bytes(stream.begin(), stream.begin() + 663) + start +
-                         Bytes(stream.begin() + 663, stream.end()) + EndOfRecording("00:00:00", "11/11/11");
-  for (std::size_t chunk : {0, 1, 13, 77}) {
-    Recording r(stream, 1, chunk);
+  const BeganBeforeGps case0(0x00);
+  for (std::size_t chunk : {0u, 1u, 13u, 77u}) {
+    Recording r(case0.stream, 1, chunk);
     EXPECT_EQ(r.name, "11102359.000") << chunk;
-    EXPECT_EQ(r.file.size(), expected.size()) << chunk;
-    EXPECT_EQ(r.file, expected) << chunk;
+    EXPECT_EQ(r.file.size(), case0.expected.size()) << chunk;
+    EXPECT_EQ(r.file, case0.expected) << chunk;
   }
+}
+
+// A second START counts the time-shift blocks afresh: its start block again carries the 26th shift
+// block after its own first GPS block, not the first one (the count of the first acquisition had
+// already passed 25).
+TEST(WholeRecording, SecondAcquisitionTakesTheTwentySixthShiftBlockAgain) {
+  Session session(1);
+  const BeganBeforeGps first(0x00), second(0x01);
+  EXPECT_EQ(session.Record(first.stream).second, first.expected);
+  const auto [name, file] = session.Record(second.stream);
+  EXPECT_EQ(name, "11102359.000");
+  EXPECT_EQ(file, second.expected);
 }
 
 TEST(WholeRecording, DeviceHeaderThenGpsKeepsTheDevicesStampAndNamesTheFile) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -34,11 +36,12 @@ TEST(ScreenOfAStream, LabelsStateTheStreamsDynamicRangeAndPeakToPeak) {
 
   std::mt19937 random(20240716);
   std::normal_distribution<double> gauss(0.0, 1.0);
-  std::vector<std::vector<std::int32_t>> stream(4);
+  std::map<int, std::vector<std::int32_t>> stream;  // by channel number
   const auto source = [&](int c, std::int64_t t) {
     const Channel& ch = kChannels[c - 1];
-    const double value =
-        ch.offset + ch.amplitude * std::sin(2 * kPi * ch.hertz * t / 100.0) + ch.noiseSigma * gauss(random);
+    const double value = ch.offset +
+                         ch.amplitude * std::sin(2 * kPi * ch.hertz * static_cast<double>(t) / 100.0) +
+                         ch.noiseSigma * gauss(random);
     stream[c].push_back(static_cast<std::int32_t>(std::lround(value)));
     return stream[c].back();
   };
@@ -50,8 +53,7 @@ TEST(ScreenOfAStream, LabelsStateTheStreamsDynamicRangeAndPeakToPeak) {
     const auto& v = stream[c];
     ASSERT_EQ(v.size(), 800u);
     // The stream's own statistics.
-    double firstSecond = 0;
-    for (int t = 0; t < 100; ++t) firstSecond += v[t];
+    const double firstSecond = std::accumulate(v.begin(), v.begin() + 100, 0.0);
     const double offset = std::nearbyint(firstSecond / 100);
     double squares = 0;
     std::int32_t lo = v[0], hi = v[0];

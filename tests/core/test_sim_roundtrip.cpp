@@ -6,6 +6,7 @@
 
 #include "Acquisition.h"
 #include "AcquisitionState.h"
+#include "CaseName.h"
 #include "ControlModel.h"
 #include "DeviceTexts.h"
 #include "SimOptions.h"
@@ -83,6 +84,7 @@ std::string TwoDigits(int v) {
 }
 
 struct RoundTripCase {
+  const char* name;
   int channels, rate;
   int year, month, day, hour, minute, second, leap;
   const char* why;
@@ -153,11 +155,13 @@ TEST_P(SimRoundTrip, TheEngineDecodesExactlyWhatWasGenerated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SimRoundTrip,
-                         ::testing::Values(RoundTripCase{1, 100, 2024, 3, 1, 12, 0, 0, 18, "one channel"},
-                                           RoundTripCase{3, 250, 2024, 1, 1, 0, 0, 16, 18,
-                                                         "UTC crosses midnight and the new year"},
-                                           RoundTripCase{6, 1000, 2011, 11, 11, 0, 0, 15, 15,
-                                                         "six channels, the example's time"}));
+                         ::testing::Values(RoundTripCase{"OneChannel", 1, 100, 2024, 3, 1, 12, 0, 0, 18,
+                                                         "one channel"},
+                                           RoundTripCase{"MidnightAndNewYear", 3, 250, 2024, 1, 1, 0, 0, 16,
+                                                         18, "UTC crosses midnight and the new year"},
+                                           RoundTripCase{"SixChannels", 6, 1000, 2011, 11, 11, 0, 0, 15, 15,
+                                                         "six channels, the example's time"}),
+                         testing::CaseName());
 
 TEST(SimRoundTripFaults, TheEngineCountsTheFaultsThatWereSent) {
   sim::SimCommand command;

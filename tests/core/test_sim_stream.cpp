@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "AcquisitionState.h"
+#include "CaseName.h"
 #include "Constants.h"
 #include "DeviceTexts.h"
 #include "GpsSentence.h"
@@ -108,10 +109,15 @@ TEST(SimGps, SecondsOfDayCountOnByOneAndWrapAtMidnight) {
 
 // One second: the second-mark block, the GPS block, the shift block, then SampleRate - 1 plain data
 // blocks, each with the values the generator reports.
-class SimStreamLayout : public ::testing::TestWithParam<std::pair<int, int>> {};
+struct LayoutCase {
+  const char* name;
+  int channels, rate;
+};
+
+class SimStreamLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SimStreamLayout, EverySecondIsMarkGpsShiftThenDataBlocks) {
-  const auto [channels, rate] = GetParam();
+  const auto [name, channels, rate] = GetParam();
   const sim::SimConfig config = SmallConfig(channels, rate, 3);
   const auto g = Generate(config);
   EXPECT_EQ(static_cast<std::int64_t>(g.bytes.size()), 3 * sim::StreamBytesPerSecond(config));
@@ -119,12 +125,14 @@ TEST_P(SimStreamLayout, EverySecondIsMarkGpsShiftThenDataBlocks) {
   ASSERT_EQ(blocks.size(), static_cast<std::size_t>(3 * (rate + 2)));
   std::size_t k = 0;
   for (const auto& second : g.truth) {
-    for (int i = 0; i < rate; ++i) {
+    ASSERT_EQ(second.instants.size(), static_cast<std::size_t>(rate));
+    for (std::size_t i = 0; i < second.instants.size(); ++i) {
       const RawBlock& b = blocks[k++];
       EXPECT_EQ(b.marker, i == 0 ? 0x9F : 0x80);
       ASSERT_EQ(b.payload.size(), static_cast<std::size_t>(4 * channels));
       EXPECT_TRUE(std::all_of(b.payload.begin(), b.payload.end(), [](auto v) { return v < 0x80; }));
-      for (int c = 0; c < channels; ++c) EXPECT_EQ(ValueAt(b.payload, c), second.instants[i].values[c]);
+      for (std::size_t c = 0; c < b.payload.size() / 4; ++c)
+        EXPECT_EQ(ValueAt(b.payload, c), second.instants[i].values[c]);
       if (i == 0) {
         ASSERT_EQ(blocks[k].marker, 0xA0);
         EXPECT_EQ(blocks[k++].Text(), second.gpsText);
@@ -138,7 +146,10 @@ TEST_P(SimStreamLayout, EverySecondIsMarkGpsShiftThenDataBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SimStreamLayout,
-                         ::testing::Values(std::pair{1, 25}, std::pair{3, 100}, std::pair{6, 1000}));
+                         ::testing::Values(LayoutCase{"OneChannelAt25", 1, 25},
+                                           LayoutCase{"ThreeChannelsAt100", 3, 100},
+                                           LayoutCase{"SixChannelsAt1000", 6, 1000}),
+                         testing::CaseName());
 
 TEST(SimStream, PayloadBytesCarrySevenBitsOfTheTwosComplementValue) {
   // Full-scale values through the encoding: the signal is clipped to 24 bits on either side.
@@ -224,8 +235,8 @@ TEST(SimSignal, OffsetSineAndNoiseHaveTheirConfiguredSizes) {
       hi = std::max(hi, i.values[1]);
       ++n;
     }
-  const double mean = sum / n;
-  const double sigma = std::sqrt(sumSq / n - mean * mean);
+  const double mean = sum / static_cast<double>(n);
+  const double sigma = std::sqrt(sumSq / static_cast<double>(n) - mean * mean);
   EXPECT_NEAR(mean, -5000.0, 5.0);
   EXPECT_NEAR(sigma, 250.0, 250.0 * 0.03);
   EXPECT_NEAR(hi, 300100, 2);

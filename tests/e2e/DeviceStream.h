@@ -64,8 +64,9 @@ inline DeviceStream BuildDeviceStream(int seconds, int sampleRate = 100, bool wi
   for (int s = 0; s < seconds; ++s) {
     for (int i = 0; i < sampleRate; ++i) {
       d.bytes.push_back(i == 0 ? 0x9F : 0x80);
-      const int payload = (withFault && s == 1 && i == 50) ? 11 : 12;  // one short block: a block error
-      for (int b = 0; b < payload; ++b)
+      const std::uint32_t payload =
+          (withFault && s == 1 && i == 50) ? 11 : 12;  // one short block: a block error
+      for (std::uint32_t b = 0; b < payload; ++b)
         d.bytes.push_back(static_cast<std::uint8_t>((sample * 7 + b * 13) & 0x7F));
       ++sample;
       if (i == 0) {

@@ -69,6 +69,21 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    ::setenv(name_, old_->c_str(), 1);
+  else
+    ::unsetenv(name_);
+}
+
 Child::Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
              const std::filesystem::path& stdinFile)
     : out_(outDir / "child.stdout"), err_(outDir / "child.stderr") {

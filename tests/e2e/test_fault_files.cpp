@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "CaseName.h"
 #include "DeviceStream.h"
 #include "E2eSupport.h"
 #include "RecordingChecks.h"
@@ -96,6 +97,7 @@ std::filesystem::path UnwritableDirectory(const std::filesystem::path& tmp) {
 }
 
 struct UnwritableCase {
+  const char* name;
   const char* why;
   std::vector<std::string> saveArgs;
   const char* message;  // the one line on stderr
@@ -129,15 +131,19 @@ TEST_P(FaultUnwritableDirectory, FailsWithOneLineAndTheWindowIdle) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FaultUnwritableDirectory,
     ::testing::Values(
-        UnwritableCase{"the recording cannot be created: monitoring goes on, the run reports it at the end",
+        UnwritableCase{"Recording",
+                       "the recording cannot be created: monitoring goes on, the run reports it at the end",
                        {"--save-stream"},
                        "streamdat.bin could not be created: nothing was recorded"},
-        UnwritableCase{"error.csv cannot be created: its first line fails and ends the run",
+        UnwritableCase{"ErrorList",
+                       "error.csv cannot be created: its first line fails and ends the run",
                        {"--save-errors", "--save-shift"},
-                       "error.csv: write failed: "}));
+                       "error.csv: write failed: "}),
+    testing::CaseName());
 
 // Files an earlier run left in the working directory are never emptied or replaced.
 struct LeftoverCase {
+  const char* name;
   const char* why;
   std::vector<std::string> leftovers;  // created with their own name as content
   std::string newRecordingName;        // where this run's recording ends up
@@ -171,16 +177,22 @@ TEST_P(FaultLeftoverFiles, EarlierRecordingsAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FaultLeftoverFiles,
-    ::testing::Values(
-        LeftoverCase{"a failed rename left streamdat.bin", {"streamdat.bin"}, kRecording, "streamdat.1.bin"},
-        LeftoverCase{"streamdat.1.bin is taken too",
-                     {"streamdat.bin", "streamdat.1.bin"},
-                     kRecording,
-                     "streamdat.2.bin"},
-        LeftoverCase{"the final name is taken: the new recording keeps streamdat.bin",
-                     {kRecording},
-                     "streamdat.bin",
-                     ""}));
+    ::testing::Values(LeftoverCase{"StreamdatLeft",
+                                   "a failed rename left streamdat.bin",
+                                   {"streamdat.bin"},
+                                   kRecording,
+                                   "streamdat.1.bin"},
+                      LeftoverCase{"StreamdatOneTaken",
+                                   "streamdat.1.bin is taken too",
+                                   {"streamdat.bin", "streamdat.1.bin"},
+                                   kRecording,
+                                   "streamdat.2.bin"},
+                      LeftoverCase{"FinalNameTaken",
+                                   "the final name is taken: the new recording keeps streamdat.bin",
+                                   {kRecording},
+                                   "streamdat.bin",
+                                   ""}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace velmont::e2e

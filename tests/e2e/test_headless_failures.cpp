@@ -1,6 +1,7 @@
 // The headless monitor's refusals: a port that cannot be opened, arguments it cannot use.
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "E2eSupport.h"
 
 namespace velmont::e2e {
@@ -33,6 +34,7 @@ TEST(HeadlessFailures, ADirectoryThatDoesNotExistFailsBeforeStart) {
 }
 
 struct BadArgs {
+  const char* name;
   const char* why;
   std::vector<std::string> args;
 };
@@ -51,18 +53,22 @@ TEST_P(HeadlessBadArguments, ExitWithUsageAndStatus2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeadlessBadArguments,
-    ::testing::Values(BadArgs{"no port", {}}, BadArgs{"port without a value", {"--port"}},
-                      BadArgs{"unknown option", {"--port", "-", "--colour"}},
-                      BadArgs{"seven channels do not fit a block", {"--port", "-", "--channels", "7"}},
-                      BadArgs{"zero samples per second", {"--port", "-", "--rate", "0"}},
-                      BadArgs{"rate above 4000", {"--port", "-", "--rate", "4001"}},
-                      BadArgs{"gain is not an integer", {"--port", "-", "--gain", "x"}},
-                      BadArgs{"trailing blank refused as the box does", {"--port", "-", "--baud", "460800 "}},
-                      BadArgs{"screen of zero seconds", {"--port", "-", "--screen-seconds", "0"}},
-                      BadArgs{"start time without seconds",
-                              {"--port", "-", "--start-time", "2026-06-24 15:40"}},
-                      BadArgs{"no such date", {"--port", "-", "--start-time", "2026-02-30 10:00:00"}},
-                      BadArgs{"plot size without height", {"--port", "-", "--plot-size", "990"}}));
+    ::testing::Values(
+        BadArgs{"NoPort", "no port", {}}, BadArgs{"PortWithoutValue", "port without a value", {"--port"}},
+        BadArgs{"UnknownOption", "unknown option", {"--port", "-", "--colour"}},
+        BadArgs{"SevenChannels", "seven channels do not fit a block", {"--port", "-", "--channels", "7"}},
+        BadArgs{"ZeroRate", "zero samples per second", {"--port", "-", "--rate", "0"}},
+        BadArgs{"RateAbove4000", "rate above 4000", {"--port", "-", "--rate", "4001"}},
+        BadArgs{"GainNotInteger", "gain is not an integer", {"--port", "-", "--gain", "x"}},
+        BadArgs{
+            "TrailingBlank", "trailing blank refused as the box does", {"--port", "-", "--baud", "460800 "}},
+        BadArgs{"ZeroScreenSeconds", "screen of zero seconds", {"--port", "-", "--screen-seconds", "0"}},
+        BadArgs{"StartTimeWithoutSeconds",
+                "start time without seconds",
+                {"--port", "-", "--start-time", "2026-06-24 15:40"}},
+        BadArgs{"NoSuchDate", "no such date", {"--port", "-", "--start-time", "2026-02-30 10:00:00"}},
+        BadArgs{"PlotSizeWithoutHeight", "plot size without height", {"--port", "-", "--plot-size", "990"}}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace velmont::e2e

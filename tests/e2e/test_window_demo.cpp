@@ -2,7 +2,6 @@
 // display the program says how to get one instead of failing inside the window system.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -12,28 +11,6 @@
 
 namespace velmont::e2e {
 namespace {
-
-// Sets (or, with nullopt, removes) an environment variable for one test and puts it back after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(WindowDemo, StartsOnTheSimulatedLoggerAndShowsLiveData) {
   TempDir dir;
@@ -60,6 +37,24 @@ TEST(WindowDemo, WithoutDisplaySaysHowToGetOne) {
   Child velmont({VELMONT_EXE, "--demo"}, dir.Path());
   EXPECT_EQ(velmont.Wait(10000), 2);
   EXPECT_NE(velmont.Stderr().find("xvfb-run -a velmont --demo"), std::string::npos) << velmont.Stderr();
+}
+
+// --help and --version answer wherever they run: no display, no port needed.
+TEST(WindowDemo, HelpAndVersionWithoutDisplayPrintAndSucceed) {
+  TempDir dir;
+  ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+  ScopedEnv x11("DISPLAY", std::nullopt);
+  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  Child help({VELMONT_EXE, "--help"}, dir.Path());
+  EXPECT_EQ(help.Wait(10000), 0);
+  EXPECT_NE(help.Stdout().find("usage: velmont"), std::string::npos) << help.Stdout();
+  EXPECT_NE(help.Stdout().find("--headless --port P"), std::string::npos);
+  EXPECT_EQ(help.Stderr().find("no display"), std::string::npos) << help.Stderr();
+  TempDir dir2;
+  Child version({VELMONT_EXE, "--version"}, dir2.Path());
+  EXPECT_EQ(version.Wait(10000), 0);
+  EXPECT_TRUE(std::regex_search(version.Stdout(), std::regex("^velmont [0-9]+\\.[0-9]+")))
+      << version.Stdout();
 }
 
 }  // namespace

@@ -197,14 +197,13 @@ void MainWindowTest::bootWindowAsCreated() {
   QCOMPARE(boot.windowTitle(), QString("Vorn Monitor Boot"));
   QCOMPARE(boot.size(), QSize(568, 556));
   QVERIFY(!boot.isVisible());
-  // No border icons: no close, minimise or maximise button, no system menu.
-  const Qt::WindowFlags flags = boot.windowFlags();
-  QVERIFY(flags & Qt::CustomizeWindowHint);
-  for (const Qt::WindowType icon : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-                                    Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
-    QVERIFY(!(flags & icon));
+  // No border icons: window managers give every framed window their buttons, so the window has no
+  // frame of theirs and shows its caption in a bar of its own above the memo.
+  QVERIFY(boot.windowFlags() & Qt::FramelessWindowHint);
+  QCOMPARE(boot.Caption()->text(), QString("Vorn Monitor Boot"));
+  QCOMPARE(boot.Caption()->geometry(), QRect(0, 0, 568, TVelmontBootForm::CaptionHeight));
   QPlainTextEdit* memo = boot.BootMemo();
-  QCOMPARE(memo->geometry(), QRect(0, 0, 569, 561));
+  QCOMPARE(memo->geometry(), QRect(0, TVelmontBootForm::CaptionHeight, 569, 561));
   QVERIFY(!memo->isReadOnly());
   QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   QVERIFY(QFontInfo(memo->font()).fixedPitch());

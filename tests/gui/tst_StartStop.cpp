@@ -136,7 +136,7 @@ void StartStopTest::startStreamStopAndStartAgain() {
   // A second START resets counters and labels and keeps the zoom level; the memo keeps its lines.
   QTest::mouseClick(window->Controls().ZoomInPanel, Qt::LeftButton);
   QCOMPARE(window->State().ScreenSeconds, 4);
-  const int memoLines = MemoLines(*window).size();
+  const qsizetype memoLines = MemoLines(*window).size();
   window->Controls().SaveStreamCheckBox->setChecked(false);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
   QCOMPARE(Shown(*window, Control::StartPanel), QString("STOP"));
