@@ -109,6 +109,27 @@ void BM_ReplayHourWithArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayHourWithArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+class CountingSink final : public velmont::RecordSink {
+ public:
+  void TakeRecord(const velmont::MiniSeedRecord&) override { ++records; }
+  std::int64_t records = 0;
+};
+
+// The export stage without the archive: timing and packing only.
+void BM_ReplayHourWithExportOnly(benchmark::State& state) {
+  const Hour& hour = TheHour();
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    velmont::MiniSeedExport exporter(velmont::ExportSettings{}, [] { return std::int64_t{0}; });
+    exporter.AddSink(&sink);
+    Replay(hour.stream, &exporter);
+    records = sink.records;
+  }
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_ReplayHourWithExportOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void PackedRecord(char*, int, void* count) {
   ++*static_cast<std::int64_t*>(count);
 }

@@ -26,8 +26,13 @@ namespace {
 
 constexpr std::uint8_t ClockLockedFlag = 0x20;
 constexpr std::uint8_t QuestionableTimeFlag = 0x80;
-// Steim-2 stores at most 7 samples in each of the 103 data words a 512-byte record holds.
-constexpr std::size_t MaxSamplesPerRecord = 721;
+// libmseed packs a record (without flushing) only while more samples wait than the most a 512-byte
+// Steim-2 record could hold: 7 frames of 15 words of 7 samples.
+constexpr std::size_t MaxSamplesPerRecord = 735;
+// Full records are packed in batches: each call differences every sample it is given, so packing
+// record by record would difference most samples three times. The latency limit still bounds how
+// long any sample waits.
+constexpr std::size_t PackBatch = 4 * MaxSamplesPerRecord;
 
 std::uint16_t ReadU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
@@ -65,8 +70,8 @@ RecordPacker::RecordPacker(const SeedCodes& codes, int sampleRate, Output output
   msr_->byteorder = 1;
   blkt_1001_s b1001{};
   msr_addblockette(msr_, reinterpret_cast<char*>(&b1001), sizeof b1001, 1001, 0);
-  values_.reserve(4 * MaxSamplesPerRecord);
-  meta_.reserve(4 * MaxSamplesPerRecord);
+  values_.reserve(PackBatch + 1);
+  meta_.reserve(PackBatch + 1);
 }
 
 RecordPacker::~RecordPacker() {
@@ -79,7 +84,7 @@ void RecordPacker::Add(std::int32_t value, std::int64_t timeUs, std::uint8_t qua
   values_.push_back(value);
   meta_.push_back({timeUs, quality, locked ? ClockLockedFlag : std::uint8_t{0},
                    questionable ? QuestionableTimeFlag : std::uint8_t{0}});
-  if (values_.size() > MaxSamplesPerRecord) PackFull();
+  if (values_.size() > PackBatch) PackFull();
 }
 
 void RecordPacker::PackFull() {

@@ -26,7 +26,7 @@ class RecordPacker {
   // quality: blockette 1001's timing quality; locked: the "clock locked" I/O flag; questionable:
   // the "time tag questionable" data-quality flag.
   void Add(std::int32_t value, std::int64_t timeUs, std::uint8_t quality, bool locked, bool questionable);
-  // Packs the full records buffered.
+  // Packs the full records buffered (Add does it in batches).
   void PackFull();
   // Packs every sample buffered; the last record may be partly filled.
   void Flush();

@@ -29,11 +29,12 @@ std::filesystem::path SdsArchive::DayFile(const MiniSeedRecord& r) const {
 
 void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
   if (failed_) return;
-  const std::filesystem::path path = DayFile(r);
   OpenFile& file = files_[r.network + "." + r.station + "." + r.location + "." + r.channel];
-  if (file.fd < 0 || file.path != path) {
+  const std::int64_t day = DayNumber(r.startTimeUs);
+  if (file.fd < 0 || file.day != day) {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
+    const std::filesystem::path path = DayFile(r);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
@@ -41,6 +42,7 @@ void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
       return;
     }
     file.path = path;
+    file.day = day;
     file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (file.fd < 0) {
       Fail(path.string() + ": " + std::strerror(errno));
@@ -52,7 +54,7 @@ void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
     const ssize_t n = ::write(file.fd, r.bytes + done, r.length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Fail(path.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      Fail(file.path.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
       return;
     }
     done += static_cast<std::size_t>(n);

@@ -35,6 +35,7 @@ class SdsArchive final : public RecordSink {
  private:
   struct OpenFile {
     std::filesystem::path path;
+    std::int64_t day = 0;  // UTC day of the file, days since 1970
     int fd = -1;
   };
   void CloseAll();
