@@ -81,8 +81,8 @@ TEST(FaultOutput, SighupActsAsStop) {
   ExpectRecordingOf(d, ReadDirectory(run));
 }
 
-// `velmont --headless ... --events | head -1`: the reader goes away after one line. The next event
-// write fails with EPIPE (not a silent death by SIGPIPE): one line on stderr, exit 1, and the
+// `velmont --headless ... --events | ...`: the reader goes away once the GPS time is shown. The next
+// event write fails with EPIPE (not a silent death by SIGPIPE): one line on stderr, exit 1, and the
 // recording finished with every byte received.
 TEST(FaultOutput, EventReaderThatGoesAwayEndsTheRunWithTheRecordingFinished) {
   const DeviceStream d = BuildDeviceStream(10);
@@ -96,10 +96,21 @@ TEST(FaultOutput, EventReaderThatGoesAwayEndsTheRunWithTheRecordingFinished) {
   ::close(out[1]);
   const std::size_t half = OffsetOfSecond(d, 5);
   fifo.Write(d.bytes, 0, half);
+  // By the first GPS time the recording knows its start block, so the finished recording has its
+  // final name. (After the very first line the run would end at START, before any byte was read.)
+  std::string line;
   char c = 0;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') {
+  while (::read(out[0], &c, 1) == 1) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.find("\"GPSLabel\", \"text\": \"") != std::string::npos &&
+        line.find("\"text\": \"\"") == std::string::npos)
+      break;  // a GPS time, not the label emptied at START
+    line.clear();
   }
-  ::close(out[0]);  // head -1 has its line
+  ::close(out[0]);
   fifo.Write(d.bytes, half, d.bytes.size());
 
   EXPECT_EQ(monitor.Wait(), 1) << monitor.Stderr();
