@@ -3,6 +3,7 @@
 #include <libmseed.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -151,6 +152,24 @@ void Peer::Kill() {
 QString Peer::Output() {
   output_ += QString::fromLocal8Bit(process_.readAll());
   return output_;
+}
+
+std::map<std::string, std::string> ByStream(const std::string& dump) {
+  std::map<std::string, std::string> out;
+  for (std::size_t at = 0; at + 512 <= dump.size(); at += 512)
+    out[dump.substr(at + 8, 12)] += dump.substr(at, 512);
+  return out;
+}
+
+std::map<std::string, std::string> ArchiveByStream(const QString& dir) {
+  std::map<std::string, std::string> out;
+  QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    if (file.endsWith(".seq")) continue;
+    for (auto& [key, records] : ByStream(ReadAll(file.toStdString()))) out[key] += records;
+  }
+  return out;
 }
 
 }  // namespace velmont::live

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ std::vector<PackedRecord> Interleave(std::vector<std::vector<PackedRecord>> stre
 std::string Concatenate(const std::vector<PackedRecord>& records, std::size_t first = 0,
                         std::size_t count = static_cast<std::size_t>(-1));
 std::string ReadAll(const std::filesystem::path& file);
+// The records of a dump of 512-byte records, or of every file of an archive, grouped by stream
+// (network, station, location, channel) in the order they were found.
+std::map<std::string, std::string> ByStream(const std::string& dump);
+std::map<std::string, std::string> ArchiveByStream(const QString& dir);
 
 // Runs the event loop until done() or the time limit; returns done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);

@@ -13,25 +13,6 @@
 namespace velmont::live {
 namespace {
 
-// The records of a file or dump grouped by stream (network, station, location, channel).
-std::map<std::string, std::string> ByStream(const std::string& dump) {
-  std::map<std::string, std::string> out;
-  for (std::size_t at = 0; at + 512 <= dump.size(); at += 512)
-    out[dump.substr(at + 8, 12)] += dump.substr(at, 512);
-  return out;
-}
-
-std::map<std::string, std::string> ArchiveByStream(const QString& dir) {
-  std::map<std::string, std::string> out;
-  QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    if (file.endsWith(".seq")) continue;
-    for (auto& [key, records] : ByStream(ReadAll(file.toStdString()))) out[key] += records;
-  }
-  return out;
-}
-
 class MonitorLiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
