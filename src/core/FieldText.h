@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers for the device's fixed-width text fields (GPS block, stamps, header).
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ inline std::string ZeroPadded(std::int64_t value, std::size_t width) {
   std::string digits = std::to_string(value);
   if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
   return digits;
+}
+
+// The text with its ASCII letters in upper case (SEED codes, command words, settings keys).
+inline std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
 }
 
 }  // namespace velmont

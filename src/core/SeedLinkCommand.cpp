@@ -4,15 +4,11 @@
 #include <cctype>
 #include <vector>
 
+#include "FieldText.h"
+
 namespace velmont {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;

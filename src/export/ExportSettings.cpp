@@ -5,14 +5,10 @@
 #include <charconv>
 #include <fstream>
 
+#include "FieldText.h"
+
 namespace velmont {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
