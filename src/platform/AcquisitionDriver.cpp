@@ -167,16 +167,21 @@ void AcquisitionDriver::Fail(const QString& message) {
     case Phase::Idle:
       return;
     case Phase::ConfigPause:
-      configPause_.stop();
-      source_.reset();
-      ShowIdle();
-      ShowFailure(message);
-      End(false, message);
+      EndBeforeConnect(false, message);
       return;
     case Phase::Streaming:
       FinishAfterFailure(message);
       return;
   }
+}
+
+void AcquisitionDriver::EndBeforeConnect(bool ok, const QString& message) {
+  // Nothing was opened yet: the acquisition ends before it connects.
+  configPause_.stop();
+  source_.reset();
+  ShowIdle();
+  if (!ok) ShowFailure(message);
+  End(ok, message);
 }
 
 void AcquisitionDriver::FinishAfterFailure(const QString& message) {
@@ -195,11 +200,7 @@ void AcquisitionDriver::Stop() {
     case Phase::Idle:
       return;
     case Phase::ConfigPause:
-      // Nothing was opened yet: the acquisition ends before it connects.
-      configPause_.stop();
-      source_.reset();
-      ShowIdle();
-      End(true, QString());
+      EndBeforeConnect(true, QString());
       return;
     case Phase::Streaming:
       ShowIdle();

@@ -82,6 +82,7 @@ class AcquisitionDriver : public QObject {
   qint64 ArrivalOfLastTakenByte();
   void FinishLoop(bool ok, const QString& message);
   void FinishAfterFailure(const QString& message);
+  void EndBeforeConnect(bool ok, const QString& message);
   void ReleaseSource();
   void FailOnIoError(const std::exception& error);
   void ShowIdle();
