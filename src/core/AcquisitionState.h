@@ -14,6 +14,7 @@
 #include "ChannelArray.h"
 #include "Constants.h"
 #include "Files.h"
+#include "GpsTime.h"
 #include "TimeParts.h"
 
 namespace velmont {
@@ -84,7 +85,7 @@ struct AcquisitionState {
 
   // --- GPS blocks ------------------------------------------------------------------------------
   std::string GpsText;
-  std::string GpsSecondsOfDay, GpsHour, GpsMinute, GpsSecond, GpsDay, GpsMonth, GpsYear;
+  velmont::GpsTime GpsTime;
   std::string GpsLeapSeconds, GpsSatellites;
   std::int32_t GpsSecondCount = 0;
   std::string Temperature;
@@ -92,8 +93,7 @@ struct AcquisitionState {
   bool GpsBlockError = false;
   bool GpsSeen = false;
   bool FirstGpsPending = true;
-  std::string FirstGpsSecondsOfDay, FirstGpsHour, FirstGpsMinute, FirstGpsSecond, FirstGpsDay, FirstGpsMonth,
-      FirstGpsYear;
+  velmont::GpsTime FirstGpsFields;  // the first GPS time decoded while recording
   std::string FirstGpsText;
   std::int32_t BlocksSinceGpsDecode = 0;
   std::int32_t BlocksSinceGpsBlock = 0;

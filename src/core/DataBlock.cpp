@@ -27,12 +27,7 @@ namespace {
 
 // T of the error lines: the GPS time of the last decoded GPS block ("::" before the first).
 std::string GpsTimeText(const AcquisitionState& s) {
-  std::string text = s.GpsHour;
-  text += ':';
-  text += s.GpsMinute;
-  text += ':';
-  text += s.GpsSecond;
-  return text;
+  return s.GpsTime.ClockText();
 }
 
 // T " ; " number suffix: the second and sample-count error lines.

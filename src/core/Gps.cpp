@@ -27,27 +27,21 @@ void CheckGpsBlock(AcquisitionState& s) {
 void DecodeGpsBlock(AcquisitionState& s) {
   const std::string_view text = s.GpsText;
   s.GpsSeen = true;
-  s.GpsSecondsOfDay = FieldAt(text, gps::SecondsOfDay);
-  s.GpsSecondCount = static_cast<std::int32_t>(DecimalValue(s.GpsSecondsOfDay));
-  s.GpsHour = FieldAt(text, gps::Hour);
-  s.GpsMinute = FieldAt(text, gps::Minute);
-  s.GpsSecond = FieldAt(text, gps::Second);
-  s.GpsDay = FieldAt(text, gps::Day);
-  s.GpsMonth = FieldAt(text, gps::Month);
-  s.GpsYear = FieldAt(text, gps::Year);
+  s.GpsTime.SecondsOfDay = FieldAt(text, gps::SecondsOfDay);
+  s.GpsSecondCount = static_cast<std::int32_t>(DecimalValue(s.GpsTime.SecondsOfDay));
+  s.GpsTime.Hour = FieldAt(text, gps::Hour);
+  s.GpsTime.Minute = FieldAt(text, gps::Minute);
+  s.GpsTime.Second = FieldAt(text, gps::Second);
+  s.GpsTime.Day = FieldAt(text, gps::Day);
+  s.GpsTime.Month = FieldAt(text, gps::Month);
+  s.GpsTime.Year = FieldAt(text, gps::Year);
   s.GpsLeapSeconds = FieldAt(text, gps::LeapSeconds);
   s.GpsSatellites = FieldAt(text, gps::Satellites);
 
   if (s.SaveStream) {
     if (s.FirstGpsPending) {
       // The first GPS time of the recording: its start time unless recording began earlier.
-      s.FirstGpsSecondsOfDay = s.GpsSecondsOfDay;
-      s.FirstGpsYear = s.GpsYear;
-      s.FirstGpsMonth = s.GpsMonth;
-      s.FirstGpsDay = s.GpsDay;
-      s.FirstGpsHour = s.GpsHour;
-      s.FirstGpsMinute = s.GpsMinute;
-      s.FirstGpsSecond = s.GpsSecond;
+      s.FirstGpsFields = s.GpsTime;
       s.FirstGpsPending = false;
       // After a device header the recording is named here, from this block's own UTC time.
       if (!s.NoDeviceHeader) s.FinalFileName = BuildFinalFileName(s);

@@ -34,10 +34,10 @@ std::string StampValue(std::string_view a, std::string_view b, std::string_view 
 }
 
 std::string TimeStampValue(const AcquisitionState& s) {
-  return StampValue(s.GpsHour, s.GpsMinute, s.GpsSecond, ':');
+  return StampValue(s.GpsTime.Hour, s.GpsTime.Minute, s.GpsTime.Second, ':');
 }
 std::string DateStampValue(const AcquisitionState& s) {
-  return StampValue(std::string_view(s.GpsYear).substr(0, 2), s.GpsMonth, s.GpsDay, '/');
+  return StampValue(std::string_view(s.GpsTime.Year).substr(0, 2), s.GpsTime.Month, s.GpsTime.Day, '/');
 }
 
 // Overwrites the eight value characters after key in place; the text keeps its length, so a key
@@ -48,16 +48,6 @@ void StampInPlace(std::string& text, std::string_view key, std::string_view valu
   const auto start = p + key.size();
   const auto count = std::min(value.size(), text.size() - start);
   text.replace(start, count, value.substr(0, count));
-}
-
-void RestoreFirstGpsFields(AcquisitionState& s) {
-  s.GpsSecondsOfDay = s.FirstGpsSecondsOfDay;
-  s.GpsHour = s.FirstGpsHour;
-  s.GpsMinute = s.FirstGpsMinute;
-  s.GpsSecond = s.FirstGpsSecond;
-  s.GpsDay = s.FirstGpsDay;
-  s.GpsMonth = s.FirstGpsMonth;
-  s.GpsYear = s.FirstGpsYear;
 }
 
 std::string TwoDigits(std::uint16_t value) {
@@ -86,7 +76,7 @@ void WriteEndStamp(AcquisitionState& s) {
 }
 
 void PatchStartGps(AcquisitionState& s) {
-  RestoreFirstGpsFields(s);  // GpsLeapSeconds keeps the value of the last block
+  s.GpsTime = s.FirstGpsFields;  // GpsLeapSeconds keeps the value of the last block
   s.GpsBlockText = s.FirstGpsText;
   const std::int32_t rate = SupportedRate(s);
   s.ShiftSeconds = s.BlocksBeforeFirstGps / rate;
@@ -120,14 +110,14 @@ void WriteStartStamp(AcquisitionState& s) {
   if (!s.GpsSeen) {
     // No GPS time at all: the PC clock read at START.
     std::string year = std::to_string(s.TimeParts.Year);
-    s.GpsYear = year.size() > 2 ? year.substr(2, 2) : year;
-    s.GpsMonth = TwoDigits(s.TimeParts.Month);
-    s.GpsDay = TwoDigits(s.TimeParts.Day);
-    s.GpsHour = TwoDigits(s.TimeParts.Hour);
-    s.GpsMinute = TwoDigits(s.TimeParts.Minute);
-    s.GpsSecond = TwoDigits(s.TimeParts.Second);
+    s.GpsTime.Year = year.size() > 2 ? year.substr(2, 2) : year;
+    s.GpsTime.Month = TwoDigits(s.TimeParts.Month);
+    s.GpsTime.Day = TwoDigits(s.TimeParts.Day);
+    s.GpsTime.Hour = TwoDigits(s.TimeParts.Hour);
+    s.GpsTime.Minute = TwoDigits(s.TimeParts.Minute);
+    s.GpsTime.Second = TwoDigits(s.TimeParts.Second);
   } else if (!s.StartGpsPatchPending) {
-    RestoreFirstGpsFields(s);
+    s.GpsTime = s.FirstGpsFields;
   }  // else: PatchStartGps left the time at which recording began
 
   StampInPlace(s.HeaderText, "S_TIME=", TimeStampValue(s));
@@ -153,8 +143,9 @@ std::string SafeNameField(std::string_view field) {
 }
 
 std::string BuildFinalFileName(const AcquisitionState& s) {
-  std::string name = SafeNameField(s.GpsMonth) + SafeNameField(s.GpsDay) + SafeNameField(s.GpsHour) +
-                     SafeNameField(s.GpsMinute) + "." + SafeNameField(s.DeviceNumber);
+  std::string name = SafeNameField(s.GpsTime.Month) + SafeNameField(s.GpsTime.Day) +
+                     SafeNameField(s.GpsTime.Hour) + SafeNameField(s.GpsTime.Minute) + "." +
+                     SafeNameField(s.DeviceNumber);
   if (name.size() > 14) name.resize(14);
   return name;
 }

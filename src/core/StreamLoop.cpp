@@ -386,7 +386,7 @@ void StreamLoop::EndGpsBlock() {
   CheckGpsBlock(s_);
   if (observer_) observer_->GpsBlock(s_);
   if (!s_.GpsBlockError) {
-    v_.SetText(Control::GPSLabel, s_.GpsHour + ":" + s_.GpsMinute + ":" + s_.GpsSecond);
+    v_.SetText(Control::GPSLabel, s_.GpsTime.ClockText());
     v_.SetText(Control::SatLabel, s_.GpsSatellites);
     if (s_.TemperatureSeen) v_.SetText(Control::TempValLabel, s_.Temperature);
   }

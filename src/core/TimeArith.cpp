@@ -53,12 +53,12 @@ void WriteTimeIntoBlock(AcquisitionState& s) {
     s.GpsBlockText += GpsPlaceholderText.substr(s.GpsBlockText.size());
   }
   std::string& block = s.GpsBlockText;
-  PutField(block, gps::SecondsOfDay, s.GpsSecondsOfDay);
-  PutField(block, gps::Hour, s.GpsHour);
-  PutField(block, gps::Minute, s.GpsMinute);
-  PutField(block, gps::Second, s.GpsSecond);
-  PutField(block, gps::Day, s.GpsDay);
-  PutField(block, gps::Month, s.GpsMonth);
+  PutField(block, gps::SecondsOfDay, s.GpsTime.SecondsOfDay);
+  PutField(block, gps::Hour, s.GpsTime.Hour);
+  PutField(block, gps::Minute, s.GpsTime.Minute);
+  PutField(block, gps::Second, s.GpsTime.Second);
+  PutField(block, gps::Day, s.GpsTime.Day);
+  PutField(block, gps::Month, s.GpsTime.Month);
   PutField(block, gps::FirstChecksum, CalcGpsChecksum(Checksummed(block, gps::Tag, gps::FirstEnd)));
   PutField(block, gps::SecondChecksum, CalcGpsChecksum(Checksummed(block, gps::SecondTag, gps::SecondEnd)));
 }
@@ -100,18 +100,18 @@ std::string CalcGpsChecksum(std::string_view text) {
 }
 
 void ShiftGpsTime(AcquisitionState& s) {
-  std::int64_t gpsSeconds = DecimalValue(s.GpsSecondsOfDay);
-  std::int64_t year = DecimalValue(s.GpsYear);
-  std::int64_t dayOfYear =
-      CalcDayOfYear(static_cast<std::uint16_t>(DecimalValue(s.GpsDay)),
-                    static_cast<std::uint16_t>(DecimalValue(s.GpsMonth)), static_cast<std::uint16_t>(year));
+  std::int64_t gpsSeconds = DecimalValue(s.GpsTime.SecondsOfDay);
+  std::int64_t year = DecimalValue(s.GpsTime.Year);
+  std::int64_t dayOfYear = CalcDayOfYear(static_cast<std::uint16_t>(DecimalValue(s.GpsTime.Day)),
+                                         static_cast<std::uint16_t>(DecimalValue(s.GpsTime.Month)),
+                                         static_cast<std::uint16_t>(year));
 
   gpsSeconds -= s.ShiftSeconds;
   // UTC seconds of the day from the block's own UTC time: near UTC midnight the GPS seconds have
   // already wrapped while the UTC day has not, so GPS seconds less leap seconds would date the
   // stamp a day early.
-  std::int64_t utc = DecimalValue(s.GpsHour) * 3600 + DecimalValue(s.GpsMinute) * 60 +
-                     DecimalValue(s.GpsSecond) - s.ShiftSeconds;
+  std::int64_t utc = DecimalValue(s.GpsTime.Hour) * 3600 + DecimalValue(s.GpsTime.Minute) * 60 +
+                     DecimalValue(s.GpsTime.Second) - s.ShiftSeconds;
   dayOfYear += FloorDiv(utc, SecondsPerDay);
   utc = FloorMod(utc, SecondsPerDay);
   gpsSeconds = FloorMod(gpsSeconds, SecondsPerDay);
@@ -141,13 +141,13 @@ void ShiftGpsTime(AcquisitionState& s) {
   s.TimeParts.Minute = static_cast<std::uint16_t>(minute);
   s.TimeParts.Second = static_cast<std::uint16_t>(second);
 
-  s.GpsSecondsOfDay = ZeroPadded(gpsSeconds, 5);
-  s.GpsHour = ZeroPadded(hour, 2);
-  s.GpsMinute = ZeroPadded(minute, 2);
-  s.GpsSecond = ZeroPadded(second, 2);
-  s.GpsDay = ZeroPadded(day, 2);
-  s.GpsMonth = ZeroPadded(month, 2);
-  if (yearMoved) s.GpsYear = ZeroPadded(year, 2);
+  s.GpsTime.SecondsOfDay = ZeroPadded(gpsSeconds, 5);
+  s.GpsTime.Hour = ZeroPadded(hour, 2);
+  s.GpsTime.Minute = ZeroPadded(minute, 2);
+  s.GpsTime.Second = ZeroPadded(second, 2);
+  s.GpsTime.Day = ZeroPadded(day, 2);
+  s.GpsTime.Month = ZeroPadded(month, 2);
+  if (yearMoved) s.GpsTime.Year = ZeroPadded(year, 2);
 
   WriteTimeIntoBlock(s);
 }

@@ -29,7 +29,7 @@ void DecodeShiftBlock(AcquisitionState& s) {
     }
   }
   if (s.SaveShiftList) {
-    std::string time = s.GpsHour + ":" + s.GpsMinute + ":" + s.GpsSecond;
+    std::string time = s.GpsTime.ClockText();
     time.resize(std::min<std::size_t>(time.size(), 8));
     WriteShiftLine(s, time + "; " + std::to_string(s.ShiftTicks) + "; shift");
   }

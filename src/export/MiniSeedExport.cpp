@@ -26,12 +26,13 @@ bool AllDigits(const std::string& text, std::size_t width) {
 // The UTC second a GPS block names, from its own time and date fields; none when they are not a
 // valid time.
 std::optional<std::int64_t> GpsUtcSecond(const AcquisitionState& s) {
-  for (const std::string* f : {&s.GpsHour, &s.GpsMinute, &s.GpsSecond, &s.GpsDay, &s.GpsMonth, &s.GpsYear})
+  for (const std::string* f : {&s.GpsTime.Hour, &s.GpsTime.Minute, &s.GpsTime.Second, &s.GpsTime.Day,
+                               &s.GpsTime.Month, &s.GpsTime.Year})
     if (!AllDigits(*f, 2)) return std::nullopt;
-  const auto hour = DecimalValue(s.GpsHour), minute = DecimalValue(s.GpsMinute),
-             second = DecimalValue(s.GpsSecond);
-  const auto day = DecimalValue(s.GpsDay), month = DecimalValue(s.GpsMonth),
-             year = 2000 + DecimalValue(s.GpsYear);
+  const auto hour = DecimalValue(s.GpsTime.Hour), minute = DecimalValue(s.GpsTime.Minute),
+             second = DecimalValue(s.GpsTime.Second);
+  const auto day = DecimalValue(s.GpsTime.Day), month = DecimalValue(s.GpsTime.Month),
+             year = 2000 + DecimalValue(s.GpsTime.Year);
   if (!InRange(hour, 0, 23) || !InRange(minute, 0, 59) || !InRange(second, 0, 60) || !InRange(month, 1, 12) ||
       !InRange(day, 1, 31))
     return std::nullopt;

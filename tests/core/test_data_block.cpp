@@ -218,7 +218,7 @@ TEST_F(DataBlockTest, LinesGoToTheRightLists) {
       t.SaveShiftList = saveShift;
       if (saveErrors) OpenErrorFile(t);
       if (saveShift) OpenShiftFile(t);
-      t.GpsHour = "12", t.GpsMinute = "00", t.GpsSecond = "05";
+      t.GpsTime.Hour = "12", t.GpsTime.Minute = "00", t.GpsTime.Second = "05";
       t.FirstScreen = false;
       t.GpsSecondCount = 43205;
       t.LastMarkSecondCount = 43203;

@@ -23,8 +23,8 @@ std::ostream& operator<<(std::ostream& os, const Fields& f) {
             << f.month << "." << f.year << "|" << f.leap << "|" << f.satellites;
 }
 Fields FieldsOf(const AcquisitionState& s) {
-  return {s.GpsSecondsOfDay, s.GpsHour, s.GpsMinute,      s.GpsSecond,    s.GpsDay,
-          s.GpsMonth,        s.GpsYear, s.GpsLeapSeconds, s.GpsSatellites};
+  return {s.GpsTime.SecondsOfDay, s.GpsTime.Hour, s.GpsTime.Minute, s.GpsTime.Second, s.GpsTime.Day,
+          s.GpsTime.Month,        s.GpsTime.Year, s.GpsLeapSeconds, s.GpsSatellites};
 }
 
 TEST(GpsBlock, DecodeTable) {
@@ -124,14 +124,16 @@ TEST(GpsBlock, FirstBlockOfARecordingAfterADeviceHeaderNamesTheFile) {
   CheckGpsBlock(s);
   EXPECT_EQ(s.FinalFileName, "11110000.000");
   EXPECT_FALSE(s.FirstGpsPending);
-  EXPECT_EQ(s.FirstGpsSecondsOfDay + s.FirstGpsHour + s.FirstGpsMinute + s.FirstGpsSecond, "00015000000");
-  EXPECT_EQ(s.FirstGpsDay + s.FirstGpsMonth + s.FirstGpsYear, "111111");
+  EXPECT_EQ(s.FirstGpsFields.SecondsOfDay + s.FirstGpsFields.Hour + s.FirstGpsFields.Minute +
+                s.FirstGpsFields.Second,
+            "00015000000");
+  EXPECT_EQ(s.FirstGpsFields.Day + s.FirstGpsFields.Month + s.FirstGpsFields.Year, "111111");
   EXPECT_FALSE(s.StartGpsPatchPending);  // recording began after a GPS block: no placeholder
 
   // Later blocks change neither the first fields nor the name.
   s.GpsText = ">RPV00075" + Example.substr(9, 34) + "000100" + Example.substr(49);
   CheckGpsBlock(s);
-  EXPECT_EQ(s.FirstGpsSecond, "00");
+  EXPECT_EQ(s.FirstGpsFields.Second, "00");
   EXPECT_EQ(s.FinalFileName, "11110000.000");
 }
 
@@ -171,7 +173,7 @@ TEST(GpsBlock, RecordingOffProducesNoStartData) {
   EXPECT_TRUE(s.GpsSeen);
   EXPECT_EQ(s.BlocksSinceGpsDecode, 0);
   EXPECT_TRUE(s.FirstGpsPending);
-  EXPECT_EQ(s.FirstGpsHour, "");
+  EXPECT_EQ(s.FirstGpsFields.Hour, "");
   EXPECT_EQ(s.FinalFileName, "");
   EXPECT_FALSE(s.StartGpsPatchPending);
   EXPECT_FALSE(s.ShiftCaptureArmed);

@@ -57,8 +57,8 @@ struct EngineRun {
     view.SetObserver([this](const ViewEvent& e) {
       if (e.kind != ViewEvent::Kind::Text) return;
       if (e.control == Control::GPSLabel)
-        gps.push_back({s.GpsSecondCount, s.GpsHour, s.GpsMinute, s.GpsSecond, s.GpsDay, s.GpsMonth, s.GpsYear,
-                       s.GpsLeapSeconds, s.GpsSatellites});
+        gps.push_back({s.GpsSecondCount, s.GpsTime.Hour, s.GpsTime.Minute, s.GpsTime.Second, s.GpsTime.Day,
+                       s.GpsTime.Month, s.GpsTime.Year, s.GpsLeapSeconds, s.GpsSatellites});
       if (e.control == Control::ShiftValLabel) shifts.push_back(s.ShiftTicks);
     });
     StreamLoop loop(s, view);

@@ -219,10 +219,10 @@ TEST(FinalFileName, SafeFields) {
   EXPECT_EQ(SafeNameField("../\\:*x y"), "______x_y");
   EXPECT_EQ(SafeNameField("\xE9"), "_");
   AcquisitionState s;
-  s.GpsMonth = "12";
-  s.GpsDay = "31";
-  s.GpsHour = "23";
-  s.GpsMinute = "59";
+  s.GpsTime.Month = "12";
+  s.GpsTime.Day = "31";
+  s.GpsTime.Hour = "23";
+  s.GpsTime.Minute = "59";
   s.DeviceNumber = "12345";
   EXPECT_EQ(BuildFinalFileName(s), "12312359.12345");
   s.DeviceNumber = "/etc/";

@@ -48,10 +48,10 @@ TEST(ShiftGpsTime, ExampleBlockTable) {
     EXPECT_EQ(At(b, 53, 4), c.dayMonth) << c.why;
     EXPECT_EQ(At(b, 37, 2), c.sum1) << c.why;
     EXPECT_EQ(At(b, 74, 2), c.sum2) << c.why;
-    EXPECT_EQ(s.GpsSecondsOfDay, c.gpsSeconds) << c.why;
-    EXPECT_EQ(s.GpsHour + s.GpsMinute + s.GpsSecond, c.utc) << c.why;
-    EXPECT_EQ(s.GpsDay + s.GpsMonth, c.dayMonth) << c.why;
-    EXPECT_EQ(s.GpsYear, "11") << c.why;
+    EXPECT_EQ(s.GpsTime.SecondsOfDay, c.gpsSeconds) << c.why;
+    EXPECT_EQ(s.GpsTime.Hour + s.GpsTime.Minute + s.GpsTime.Second, c.utc) << c.why;
+    EXPECT_EQ(s.GpsTime.Day + s.GpsTime.Month, c.dayMonth) << c.why;
+    EXPECT_EQ(s.GpsTime.Year, "11") << c.why;
     EXPECT_EQ(s.GpsLeapSeconds, "15") << c.why;
   }
 }
@@ -78,14 +78,14 @@ struct UtcTime {
 void SetUtc(AcquisitionState& s, const UtcTime& t) {
   DecodeExample(s);
   const auto [day, month, year, h, m, sec] = t;
-  s.GpsDay = day;
-  s.GpsMonth = month;
-  s.GpsYear = year;
-  s.GpsHour = std::to_string(h / 10) + std::to_string(h % 10);
-  s.GpsMinute = std::to_string(m / 10) + std::to_string(m % 10);
-  s.GpsSecond = std::to_string(sec / 10) + std::to_string(sec % 10);
+  s.GpsTime.Day = day;
+  s.GpsTime.Month = month;
+  s.GpsTime.Year = year;
+  s.GpsTime.Hour = std::to_string(h / 10) + std::to_string(h % 10);
+  s.GpsTime.Minute = std::to_string(m / 10) + std::to_string(m % 10);
+  s.GpsTime.Second = std::to_string(sec / 10) + std::to_string(sec % 10);
   const int gps = (h * 3600 + m * 60 + sec + 15) % 86400;
-  s.GpsSecondsOfDay = std::string(5 - std::to_string(gps).size(), '0') + std::to_string(gps);
+  s.GpsTime.SecondsOfDay = std::string(5 - std::to_string(gps).size(), '0') + std::to_string(gps);
 }
 
 struct DateCase {
@@ -147,13 +147,13 @@ TEST(ShiftGpsTime, DayAndYearCarries) {
     SetUtc(s, c.start);
     s.ShiftSeconds = c.shift;
     ShiftGpsTime(s);
-    EXPECT_EQ(s.GpsYear + "/" + s.GpsMonth + "/" + s.GpsDay, c.date) << c.why;
-    EXPECT_EQ(s.GpsHour + ":" + s.GpsMinute + ":" + s.GpsSecond, c.time) << c.why;
-    EXPECT_EQ(s.GpsSecondsOfDay, c.gpsSeconds) << c.why;
+    EXPECT_EQ(s.GpsTime.Year + "/" + s.GpsTime.Month + "/" + s.GpsTime.Day, c.date) << c.why;
+    EXPECT_EQ(s.GpsTime.Hour + ":" + s.GpsTime.Minute + ":" + s.GpsTime.Second, c.time) << c.why;
+    EXPECT_EQ(s.GpsTime.SecondsOfDay, c.gpsSeconds) << c.why;
     // The rewritten block stays consistent with its fields and checksums.
     const std::string& b = s.GpsBlockText;
-    EXPECT_EQ(At(b, 53, 2), s.GpsDay) << c.why;
-    EXPECT_EQ(At(b, 55, 2), s.GpsMonth) << c.why;
+    EXPECT_EQ(At(b, 53, 2), s.GpsTime.Day) << c.why;
+    EXPECT_EQ(At(b, 55, 2), s.GpsTime.Month) << c.why;
     EXPECT_EQ(At(b, 37, 2), CalcGpsChecksum(b.substr(1, 35))) << c.why;
     EXPECT_EQ(At(b, 74, 2), CalcGpsChecksum(b.substr(40, 33))) << c.why;
   }

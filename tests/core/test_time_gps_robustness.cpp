@@ -36,7 +36,7 @@ TEST(Robustness, GpsBlocksOfAnyShape) {
       s.GpsText[random() % s.GpsText.size()] = static_cast<char>(random() % 256);
     s.GpsText.resize(std::min<std::size_t>(s.GpsText.size(), random() % 77));
     CheckGpsBlock(s);
-    EXPECT_LE(s.GpsSecondsOfDay.size(), 5u);
+    EXPECT_LE(s.GpsTime.SecondsOfDay.size(), 5u);
     EXPECT_LE(s.Temperature.size(), 5u);
     EXPECT_LE(s.FinalFileName.size(), 14u);
     for (char c : s.FinalFileName)

@@ -62,9 +62,9 @@ TEST(ShiftBlock, ShiftListLines) {
   s.ShiftFile.Create(dir.path() / ShiftFileName);
   s.ShiftByteHigh = 0x01;
   DecodeShiftBlock(s);  // before any GPS block the time is just the two colons
-  s.GpsHour = "00";
-  s.GpsMinute = "00";
-  s.GpsSecond = "00";
+  s.GpsTime.Hour = "00";
+  s.GpsTime.Minute = "00";
+  s.GpsTime.Second = "00";
   DecodeShiftBlock(s);
   s.ShiftByteHigh = 0x7F;
   s.ShiftByteLow = 0x7F;
