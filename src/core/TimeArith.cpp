@@ -99,55 +99,62 @@ std::string CalcGpsChecksum(std::string_view text) {
   return ByteToHex(sum);
 }
 
-void ShiftGpsTime(AcquisitionState& s) {
-  std::int64_t gpsSeconds = DecimalValue(s.GpsTime.SecondsOfDay);
-  std::int64_t year = DecimalValue(s.GpsTime.Year);
-  std::int64_t dayOfYear = CalcDayOfYear(static_cast<std::uint16_t>(DecimalValue(s.GpsTime.Day)),
-                                         static_cast<std::uint16_t>(DecimalValue(s.GpsTime.Month)),
-                                         static_cast<std::uint16_t>(year));
+MovedGpsTime MoveGpsTime(const GpsTime& time, std::int32_t seconds) {
+  std::int64_t gpsSeconds = DecimalValue(time.SecondsOfDay);
+  std::int64_t year = DecimalValue(time.Year);
+  std::int64_t dayOfYear =
+      CalcDayOfYear(static_cast<std::uint16_t>(DecimalValue(time.Day)),
+                    static_cast<std::uint16_t>(DecimalValue(time.Month)), static_cast<std::uint16_t>(year));
 
-  gpsSeconds -= s.ShiftSeconds;
+  gpsSeconds -= seconds;
   // UTC seconds of the day from the block's own UTC time: near UTC midnight the GPS seconds have
   // already wrapped while the UTC day has not, so GPS seconds less leap seconds would date the
   // stamp a day early.
-  std::int64_t utc = DecimalValue(s.GpsTime.Hour) * 3600 + DecimalValue(s.GpsTime.Minute) * 60 +
-                     DecimalValue(s.GpsTime.Second) - s.ShiftSeconds;
+  std::int64_t utc =
+      DecimalValue(time.Hour) * 3600 + DecimalValue(time.Minute) * 60 + DecimalValue(time.Second) - seconds;
   dayOfYear += FloorDiv(utc, SecondsPerDay);
   utc = FloorMod(utc, SecondsPerDay);
-  gpsSeconds = FloorMod(gpsSeconds, SecondsPerDay);
 
+  MovedGpsTime moved;
+  moved.GpsSecondsOfDay = FloorMod(gpsSeconds, SecondsPerDay);
   // A shift across the start or end of a year moves the year, so the date stays a real one.
-  bool yearMoved = false;
   while (dayOfYear < 1) {
     year = PreviousYear(year);
     dayOfYear += DaysInYear(year);
-    yearMoved = true;
+    moved.YearMoved = true;
   }
   while (dayOfYear > DaysInYear(year)) {
     dayOfYear -= DaysInYear(year);
     year = NextYear(year);
-    yearMoved = true;
+    moved.YearMoved = true;
   }
   const auto [day, month] =
       CalcDayMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(dayOfYear));
+  moved.Year = year;
+  moved.Month = month;
+  moved.Day = day;
+  moved.Hour = static_cast<std::uint16_t>(utc / 3600);
+  moved.Minute = static_cast<std::uint16_t>(utc % 3600 / 60);
+  moved.Second = static_cast<std::uint16_t>(utc % 60);
+  return moved;
+}
 
-  const std::int64_t hour = utc / 3600;
-  const std::int64_t minute = (utc - hour * 3600) / 60;
-  const std::int64_t second = utc % 60;
-  s.TimeParts.Year = static_cast<std::uint16_t>(year);
-  s.TimeParts.Month = month;
-  s.TimeParts.Day = day;
-  s.TimeParts.Hour = static_cast<std::uint16_t>(hour);
-  s.TimeParts.Minute = static_cast<std::uint16_t>(minute);
-  s.TimeParts.Second = static_cast<std::uint16_t>(second);
+void ShiftGpsTime(AcquisitionState& s) {
+  const MovedGpsTime moved = MoveGpsTime(s.GpsTime, s.ShiftSeconds);
+  s.TimeParts.Year = static_cast<std::uint16_t>(moved.Year);
+  s.TimeParts.Month = moved.Month;
+  s.TimeParts.Day = moved.Day;
+  s.TimeParts.Hour = moved.Hour;
+  s.TimeParts.Minute = moved.Minute;
+  s.TimeParts.Second = moved.Second;
 
-  s.GpsTime.SecondsOfDay = ZeroPadded(gpsSeconds, 5);
-  s.GpsTime.Hour = ZeroPadded(hour, 2);
-  s.GpsTime.Minute = ZeroPadded(minute, 2);
-  s.GpsTime.Second = ZeroPadded(second, 2);
-  s.GpsTime.Day = ZeroPadded(day, 2);
-  s.GpsTime.Month = ZeroPadded(month, 2);
-  if (yearMoved) s.GpsTime.Year = ZeroPadded(year, 2);
+  s.GpsTime.SecondsOfDay = ZeroPadded(moved.GpsSecondsOfDay, 5);
+  s.GpsTime.Hour = ZeroPadded(moved.Hour, 2);
+  s.GpsTime.Minute = ZeroPadded(moved.Minute, 2);
+  s.GpsTime.Second = ZeroPadded(moved.Second, 2);
+  s.GpsTime.Day = ZeroPadded(moved.Day, 2);
+  s.GpsTime.Month = ZeroPadded(moved.Month, 2);
+  if (moved.YearMoved) s.GpsTime.Year = ZeroPadded(moved.Year, 2);
 
   WriteTimeIntoBlock(s);
 }

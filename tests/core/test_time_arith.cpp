@@ -159,6 +159,86 @@ TEST(ShiftGpsTime, DayAndYearCarries) {
   }
 }
 
+// The date arithmetic alone: the numbers of the moved time, and whether the year moved (only then
+// is the year's text written anew).
+TEST(MoveGpsTime, DateTable) {
+  const struct {
+    GpsTime time;  // seconds of day, hour, minute, second, day, month, year
+    std::int32_t shift;
+    std::int64_t gpsSeconds, year;
+    int month, day, hour, minute, second;
+    bool yearMoved;
+    const char* why;
+  } cases[] = {
+      {{"00015", "00", "00", "00", "11", "11", "11"}, 0, 15, 11, 11, 11, 0, 0, 0, false, "no move"},
+      {{"00015", "00", "00", "00", "11", "11", "11"},
+       20,
+       86395,
+       11,
+       11,
+       10,
+       23,
+       59,
+       40,
+       false,
+       "back across midnight: the GPS seconds wrap, the day goes back"},
+      {{"00025", "00", "00", "10", "01", "01", "12"},
+       20,
+       5,
+       11,
+       12,
+       31,
+       23,
+       59,
+       50,
+       true,
+       "back across New Year"},
+      {{"86390", "23", "59", "50", "31", "12", "2011"},
+       -20,
+       10,
+       2012,
+       1,
+       1,
+       0,
+       0,
+       10,
+       true,
+       "a four-digit year counts on"},
+      {{"00015", "00", "00", "00", "01", "03", "00"},
+       1,
+       14,
+       0,
+       2,
+       29,
+       23,
+       59,
+       59,
+       false,
+       "year 00 is a leap year: no century rule"},
+      {{"43215", "12", "00", "00", "30", "12", "99"},
+       -2 * 86400,
+       43215,
+       0,
+       1,
+       1,
+       12,
+       0,
+       0,
+       true,
+       "two days forward wrap 99 to 00"},
+  };
+  for (const auto& c : cases) {
+    const MovedGpsTime m = MoveGpsTime(c.time, c.shift);
+    EXPECT_EQ(m.GpsSecondsOfDay, c.gpsSeconds) << c.why;
+    EXPECT_EQ(m.Year, c.year) << c.why;
+    EXPECT_EQ(m.Month, c.month) << c.why;
+    EXPECT_EQ(m.Day, c.day) << c.why;
+    EXPECT_EQ(m.Hour * 10000 + m.Minute * 100 + m.Second, c.hour * 10000 + c.minute * 100 + c.second)
+        << c.why;
+    EXPECT_EQ(m.YearMoved, c.yearMoved) << c.why;
+  }
+}
+
 TEST(ShiftGpsTime, BlockCutShortBecomesWhole) {
   AcquisitionState s;
   DecodeExample(s);
