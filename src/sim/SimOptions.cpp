@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace velmont::sim {
 namespace {
@@ -106,6 +108,44 @@ std::string ParseFaults(const std::string& spec, SimConfig& config) {
   return {};
 }
 
+// An option with a value: take returns why the value is refused (empty when taken); missing is
+// what the message says when the value is not there.
+struct ValuedOption {
+  std::function<std::string(const std::string&)> take;
+  std::string missing = "needs a value";
+};
+
+std::function<std::string(const std::string&)> WholeNumber(const std::string& option, int& target) {
+  return [option, &target](const std::string& v) {
+    return ToInt(v, target) ? std::string() : option + ": not a whole number: " + v;
+  };
+}
+
+std::string TakeOutPath(const std::string& v, std::string& path) {
+  path = v;
+  return v.empty() ? "--out needs a file name or -" : std::string();
+}
+
+std::string TakeSeconds(const std::string& v, std::optional<std::int64_t>& seconds) {
+  std::int64_t n;
+  if (!ToInt64(v, n) || n < 1) return "--seconds must be 1 or more: " + v;
+  seconds = n;
+  return {};
+}
+
+std::string TakeSeed(const std::string& v, std::uint64_t& seed) {
+  std::int64_t n;
+  if (!ToInt64(v, n) || n < 0) return "--seed must be a whole number of 0 or more: " + v;
+  seed = static_cast<std::uint64_t>(n);
+  return {};
+}
+
+std::string TakeStart(const std::string& v, std::int64_t& startGpsSeconds, bool& given) {
+  given = true;
+  if (!ParseGpsTime(v, startGpsSeconds)) return "--start: expected \"YYYY-MM-DD hh:mm:ss\": " + v;
+  return {};
+}
+
 }  // namespace
 
 bool ParseGpsTime(const std::string& text, std::int64_t& gpsSeconds) {
@@ -125,94 +165,58 @@ bool ParseGpsTime(const std::string& text, std::int64_t& gpsSeconds) {
 
 std::string ParseSimCommand(const std::vector<std::string>& args, SimCommand& command) {
   SimCommand& c = command;
+  SimConfig& config = c.config;
   bool startGiven = false;
+
+  const std::map<std::string, std::function<void()>> flags = {
+      {"--help", [&] { c.help = true; }},
+      {"-h", [&] { c.help = true; }},
+      {"--pty", [&] { c.toPty = true; }},
+      {"--realtime", [&] { c.realtime = true; }},
+      {"--no-boot", [&] { config.bootText = false; }},
+      {"--no-header", [&] { config.header = false; }},
+      {"--shift-steady",
+       [&] {
+         config.shiftDriftTicksPerSecond = 0;
+         config.shiftJitter = false;
+       }},
+  };
+  const std::map<std::string, ValuedOption> valued = {
+      {"--out", {[&](const std::string& v) { return TakeOutPath(v, c.outPath); }, "needs a file name or -"}},
+      {"--channels", {WholeNumber("--channels", config.channels)}},
+      {"--rate", {WholeNumber("--rate", config.sampleRate)}},
+      {"--gain", {WholeNumber("--gain", config.gain)}},
+      {"--baud", {WholeNumber("--baud", config.baud)}},
+      {"--leap", {WholeNumber("--leap", config.leapSeconds)}},
+      {"--gps-after", {WholeNumber("--gps-after", config.gpsAfterSeconds)}},
+      {"--temperature-every", {WholeNumber("--temperature-every", config.temperatureEvery)}},
+      {"--device-number", {[&](const std::string& v) {
+         config.deviceNumber = v;
+         return std::string();
+       }}},
+      {"--seconds", {[&](const std::string& v) { return TakeSeconds(v, config.seconds); }}},
+      {"--seed", {[&](const std::string& v) { return TakeSeed(v, config.seed); }}},
+      {"--start", {[&](const std::string& v) { return TakeStart(v, config.startGpsSeconds, startGiven); }}},
+      {"--signal", {[&](const std::string& v) { return ParseSignal(v, config); }}},
+      {"--faults", {[&](const std::string& v) { return ParseFaults(v, config); }}},
+  };
+
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    auto intOption = [&](int& target) -> std::string {
-      if (!value(v)) return a + " needs a value";
-      if (!ToInt(v, target)) return a + ": not a whole number: " + v;
-      return {};
-    };
-    std::string error;
-    if (a == "--help" || a == "-h") {
-      c.help = true;
-    } else if (a == "--pty") {
-      c.toPty = true;
-    } else if (a == "--realtime") {
-      c.realtime = true;
-    } else if (a == "--no-boot") {
-      c.config.bootText = false;
-    } else if (a == "--no-header") {
-      c.config.header = false;
-    } else if (a == "--out") {
-      if (!value(c.outPath) || c.outPath.empty()) error = "--out needs a file name or -";
-    } else if (a == "--channels") {
-      error = intOption(c.config.channels);
-    } else if (a == "--rate") {
-      error = intOption(c.config.sampleRate);
-    } else if (a == "--gain") {
-      error = intOption(c.config.gain);
-    } else if (a == "--baud") {
-      error = intOption(c.config.baud);
-    } else if (a == "--leap") {
-      error = intOption(c.config.leapSeconds);
-    } else if (a == "--gps-after") {
-      error = intOption(c.config.gpsAfterSeconds);
-    } else if (a == "--temperature-every") {
-      error = intOption(c.config.temperatureEvery);
-    } else if (a == "--shift-steady") {
-      c.config.shiftDriftTicksPerSecond = 0;
-      c.config.shiftJitter = false;
-    } else if (a == "--device-number") {
-      if (!value(c.config.deviceNumber)) error = a + " needs a value";
-    } else if (a == "--seconds") {
-      std::int64_t n;
-      if (!value(v))
-        error = a + " needs a value";
-      else if (!ToInt64(v, n) || n < 1)
-        error = "--seconds must be 1 or more: " + v;
-      else
-        c.config.seconds = n;
-    } else if (a == "--seed") {
-      std::int64_t n;
-      if (!value(v))
-        error = a + " needs a value";
-      else if (!ToInt64(v, n) || n < 0)
-        error = "--seed must be a whole number of 0 or more: " + v;
-      else
-        c.config.seed = static_cast<std::uint64_t>(n);
-    } else if (a == "--start") {
-      if (!value(v))
-        error = a + " needs a value";
-      else if (!ParseGpsTime(v, c.config.startGpsSeconds))
-        error = "--start: expected \"YYYY-MM-DD hh:mm:ss\": " + v;
-      startGiven = true;
-    } else if (a == "--signal") {
-      if (!value(v))
-        error = a + " needs a value";
-      else
-        error = ParseSignal(v, c.config);
-    } else if (a == "--faults") {
-      if (!value(v))
-        error = a + " needs a value";
-      else
-        error = ParseFaults(v, c.config);
-    } else {
-      error = "unknown option " + a;
+    if (auto f = flags.find(a); f != flags.end()) {
+      f->second();
+      continue;
     }
-    if (!error.empty()) return error;
+    const auto v = valued.find(a);
+    if (v == valued.end()) return "unknown option " + a;
+    if (i + 1 >= args.size()) return a + " " + v->second.missing;
+    if (std::string error = v->second.take(args[++i]); !error.empty()) return error;
   }
   if (c.help) return {};
   if (c.toPty == !c.outPath.empty()) return "give exactly one of --pty and --out";
   if (c.toPty && c.realtime) return "--realtime goes with --out (--pty is always paced)";
-  if (!startGiven) c.config.startGpsSeconds = GpsSecondsNow(c.config.leapSeconds);
-  return CheckConfig(c.config);
+  if (!startGiven) config.startGpsSeconds = GpsSecondsNow(config.leapSeconds);
+  return CheckConfig(config);
 }
 
 std::string SimUsage() {

@@ -408,6 +408,26 @@ TEST(SimOptions, BadOptionsAreRefusedWithAReason) {
   }
 }
 
+// Every option the usage lists is one the parser knows; given without its value, an option that
+// takes one says so.
+TEST(SimOptions, EveryOptionInTheUsageIsKnown) {
+  const std::string usage = sim::SimUsage();
+  int options = 0;
+  for (std::size_t at = usage.find("\n  -"); at != std::string::npos; at = usage.find("\n  -", at + 1)) {
+    const std::size_t begin = at + 3;
+    const std::string option = usage.substr(begin, usage.find(' ', begin) - begin);
+    const bool takesValue = usage[begin + option.size() + 1] != ' ';  // "--rate N", "--pty   create..."
+    sim::SimCommand command;
+    const std::string why = sim::ParseSimCommand({option}, command);
+    EXPECT_EQ(why.find("unknown option"), std::string::npos) << option << ": " << why;
+    if (takesValue) {
+      EXPECT_EQ(why.rfind(option + " needs ", 0), 0u) << option << ": " << why;
+    }
+    ++options;
+  }
+  EXPECT_EQ(options, 20);
+}
+
 TEST(SimOptions, OptionsFillTheConfiguration) {
   sim::SimCommand c;
   ASSERT_EQ(sim::ParseSimCommand({"--pty",
