@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "DeviceTexts.h"
 #include "GpsSentence.h"
@@ -86,23 +87,15 @@ void StreamGenerator::AppendGarbage(std::vector<std::uint8_t>& out, SecondTruth*
   if (truth) truth->garbageBytes += count;
 }
 
-bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* truth,
-                                   std::vector<BlockTime>* times) {
-  if (ended_ || (config_.seconds && second_ >= *config_.seconds)) {
-    ended_ = true;
-    return false;
-  }
-  const int rate = config_.sampleRate;
-  const int channels = config_.channels;
-  const int payload = 4 * channels;
+StreamGenerator::SecondPlan StreamGenerator::PlanSecond() {
+  SecondPlan plan;
   if (FaultThisSecond(FaultKind::GpsJump)) gpsJump_ += GpsJumpSeconds;
-  const std::int64_t gpsSeconds = config_.startGpsSeconds + second_ + gpsJump_;
-
-  const bool noMark = FaultThisSecond(FaultKind::NoMark);
-  const bool badTag = FaultThisSecond(FaultKind::BadGpsTag);
-  const bool midHeader = FaultThisSecond(FaultKind::MidHeader);
-  const bool suddenEnd = FaultThisSecond(FaultKind::SuddenEnd);
-  const bool hasFix = second_ >= config_.gpsAfterSeconds;
+  plan.gpsSeconds = config_.startGpsSeconds + second_ + gpsJump_;
+  plan.noMark = FaultThisSecond(FaultKind::NoMark);
+  plan.badTag = FaultThisSecond(FaultKind::BadGpsTag);
+  plan.midHeader = FaultThisSecond(FaultKind::MidHeader);
+  plan.suddenEnd = FaultThisSecond(FaultKind::SuddenEnd);
+  plan.hasFix = second_ >= config_.gpsAfterSeconds;
 
   // The device's slow quantities change once per second whether or not they are sent.
   if (deviceRandom_.Chance(0.02)) satellites_ = std::clamp(satellites_ + deviceRandom_.Between(-1, 1), 4, 12);
@@ -110,110 +103,137 @@ bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& out, SecondTruth* 
   const double jitter = config_.shiftJitter ? draw * 2 - 1 : 0.0;
   const auto drifted = static_cast<std::int64_t>(std::llround(
       config_.shiftStartTicks + config_.shiftDriftTicksPerSecond * static_cast<double>(second_) + jitter));
-  const int shiftTicks = static_cast<int>(((drifted % ShiftTickRange) + ShiftTickRange) % ShiftTickRange);
+  plan.shiftTicks = static_cast<int>(((drifted % ShiftTickRange) + ShiftTickRange) % ShiftTickRange);
+  return plan;
+}
 
-  if (truth) {
-    *truth = SecondTruth{};
-    truth->index = second_;
-    truth->gpsSeconds = gpsSeconds;
-    // 1/409600 s per tick = 625/256 us, rounded to whole microseconds half to even as the monitor reads it.
-    const std::int64_t scaled = std::int64_t{shiftTicks} * 625;
-    std::int64_t shiftMicros = scaled / 256;
-    const std::int64_t rest = scaled % 256;
-    if (rest > 128 || (rest == 128 && shiftMicros % 2 == 1)) ++shiftMicros;
-    truth->markUtcMicros = (gpsSeconds - config_.leapSeconds + GpsEpochUnixSeconds) * 1'000'000 - shiftMicros;
-    truth->instants.resize(static_cast<std::size_t>(rate));
-    truth->midHeader = midHeader;
-    truth->suddenEnd = suddenEnd;
-  }
-  for (auto& s : sources_) s.StartSecond(second_);
-  out.reserve(out.size() + static_cast<std::size_t>(StreamBytesPerSecond(config_)) + 1024);
+StreamGenerator::BlockFaults StreamGenerator::DrawBlockFaults(int instant) {
+  BlockFaults faults;
+  if (!anyBlockFault_) return faults;
+  faults.garbage = FaultThisBlock(FaultKind::Garbage, instant);
+  faults.dropped = FaultThisBlock(FaultKind::DropBlock, instant) && instant > 0;
+  faults.isShort = FaultThisBlock(FaultKind::ShortBlock, instant);
+  faults.isLong = FaultThisBlock(FaultKind::LongBlock, instant);
+  return faults;
+}
 
-  const int endInstant = suddenEnd ? rate / 2 : -1;
-  const int headerInstant = rate / 2;
+void StreamGenerator::StartTruth(const SecondPlan& plan, SecondTruth& truth) const {
+  truth = SecondTruth{};
+  truth.index = second_;
+  truth.gpsSeconds = plan.gpsSeconds;
+  // 1/409600 s per tick = 625/256 us, rounded to whole microseconds half to even as the monitor reads it.
+  const std::int64_t scaled = std::int64_t{plan.shiftTicks} * 625;
+  std::int64_t shiftMicros = scaled / 256;
+  const std::int64_t rest = scaled % 256;
+  if (rest > 128 || (rest == 128 && shiftMicros % 2 == 1)) ++shiftMicros;
+  truth.markUtcMicros =
+      (plan.gpsSeconds - config_.leapSeconds + GpsEpochUnixSeconds) * 1'000'000 - shiftMicros;
+  truth.instants.resize(static_cast<std::size_t>(config_.sampleRate));
+  truth.midHeader = plan.midHeader;
+  truth.suddenEnd = plan.suddenEnd;
+}
+
+InstantTruth StreamGenerator::AppendDataBlock(Output& out, const std::array<std::int32_t, 6>& values,
+                                              bool mark, bool cut, const BlockFaults& faults) {
+  const int payload = 4 * config_.channels;
   std::uint8_t block[1 + 4 * 6 + 3];
+  block[0] = mark ? SecondMarkMarker : PlainDataMarker;
+  for (std::size_t c = 0; c < sources_.size(); ++c) EncodeValue(values[c], block + 1 + 4 * c);
+  int sent = payload;
+  BlockFate fate = BlockFate::Intact;
+  if (cut) {
+    sent = payload / 2;
+    fate = BlockFate::Cut;
+  } else if (faults.dropped) {
+    sent = -1;
+    fate = BlockFate::Dropped;
+  } else if (faults.isShort) {
+    sent = payload - deviceRandom_.Between(1, payload);
+    fate = BlockFate::Short;
+  } else if (faults.isLong) {
+    const int extra = deviceRandom_.Between(1, 3);
+    for (int k = 0; k < extra; ++k)
+      block[1 + payload + k] = static_cast<std::uint8_t>(deviceRandom_.Between(0, 0x7F));
+    sent = payload + extra;
+    fate = BlockFate::Long;
+  }
+  if (sent >= 0) {
+    out.bytes.insert(out.bytes.end(), block, block + 1 + sent);
+    out.BlockEnds();
+  }
+  InstantTruth t;
+  t.values = values;
+  t.secondMark = mark && sent >= 0;
+  t.fate = fate;
+  t.payloadBytes = std::max(sent, 0);
+  return t;
+}
+
+std::string StreamGenerator::AppendGpsBlock(Output& out, const SecondPlan& plan) {
+  GpsSentenceInput gps;
+  gps.gpsSeconds = plan.gpsSeconds;
+  gps.leapSeconds = config_.leapSeconds;
+  gps.satellites = satellites_;
+  gps.badTag = plan.badTag;
+  gps.temperatureSentence = config_.temperatureEvery > 0 && gpsBlocksSent_ % config_.temperatureEvery == 0;
+  gps.temperatureCelsius =
+      config_.temperatureCelsius + 0.5 * std::sin(2 * std::numbers::pi * static_cast<double>(second_) / 600);
+  std::string text = BuildGpsText(gps);
+  out.bytes.push_back(GpsBlockMarker);
+  out.bytes.insert(out.bytes.end(), text.begin(), text.end());
+  out.BlockEnds();
+  ++gpsBlocksSent_;
+  return text;
+}
+
+void StreamGenerator::AppendShiftBlock(Output& out, int shiftTicks) {
+  out.bytes.push_back(ShiftBlockMarker);
+  out.bytes.push_back(static_cast<std::uint8_t>(shiftTicks >> 7));
+  out.bytes.push_back(static_cast<std::uint8_t>(shiftTicks & 0x7F));
+  out.BlockEnds();
+}
+
+bool StreamGenerator::AppendSecond(std::vector<std::uint8_t>& bytes, SecondTruth* truth,
+                                   std::vector<BlockTime>* times) {
+  if (ended_ || (config_.seconds && second_ >= *config_.seconds)) {
+    ended_ = true;
+    return false;
+  }
+  const SecondPlan plan = PlanSecond();
+  if (truth) StartTruth(plan, *truth);
+  for (auto& s : sources_) s.StartSecond(second_);
+  bytes.reserve(bytes.size() + static_cast<std::size_t>(StreamBytesPerSecond(config_)) + 1024);
+
+  const int rate = config_.sampleRate;
+  const int endInstant = plan.suddenEnd ? rate / 2 : -1;
+  const int headerInstant = rate / 2;
+  Output out{bytes, times};
   std::array<std::int32_t, 6> values{};
-
   for (int i = 0; i < rate; ++i) {
-    const double at = static_cast<double>(i) / rate;
+    out.atSeconds = static_cast<double>(i) / rate;
     for (std::size_t c = 0; c < sources_.size(); ++c) values[c] = sources_[c].Next();
-
-    bool isShort = false, isLong = false, isDropped = false, garbage = false;
-    if (anyBlockFault_) {
-      garbage = FaultThisBlock(FaultKind::Garbage, i);
-      isDropped = FaultThisBlock(FaultKind::DropBlock, i) && i > 0;
-      isShort = FaultThisBlock(FaultKind::ShortBlock, i);
-      isLong = FaultThisBlock(FaultKind::LongBlock, i);
+    const BlockFaults faults = DrawBlockFaults(i);
+    if (faults.garbage) {
+      AppendGarbage(bytes, truth);
+      out.BlockEnds();
     }
-    if (garbage) {
-      AppendGarbage(out, truth);
-      if (times) times->push_back({out.size(), at});
+    if (plan.midHeader && i == headerInstant) {
+      AppendHeaderBlock(bytes, headerRecord_);
+      out.BlockEnds();
     }
-    if (midHeader && i == headerInstant) {
-      AppendHeaderBlock(out, headerRecord_);
-      if (times) times->push_back({out.size(), at});
-    }
-
-    const bool mark = i == 0 && !noMark;
-    block[0] = mark ? SecondMarkMarker : PlainDataMarker;
-    for (std::size_t c = 0; c < sources_.size(); ++c) EncodeValue(values[c], block + 1 + 4 * c);
-    int sent = payload;
-    BlockFate fate = BlockFate::Intact;
-    if (i == endInstant) {
-      sent = payload / 2;
-      fate = BlockFate::Cut;
-    } else if (isDropped) {
-      sent = -1;
-      fate = BlockFate::Dropped;
-    } else if (isShort) {
-      sent = payload - deviceRandom_.Between(1, payload);
-      fate = BlockFate::Short;
-    } else if (isLong) {
-      const int extra = deviceRandom_.Between(1, 3);
-      for (int k = 0; k < extra; ++k)
-        block[1 + payload + k] = static_cast<std::uint8_t>(deviceRandom_.Between(0, 0x7F));
-      sent = payload + extra;
-      fate = BlockFate::Long;
-    }
-    if (sent >= 0) {
-      out.insert(out.end(), block, block + 1 + sent);
-      if (times) times->push_back({out.size(), at});
-    }
-    if (truth) {
-      auto& t = truth->instants[static_cast<std::size_t>(i)];
-      t.values = values;
-      t.secondMark = mark && sent >= 0;
-      t.fate = fate;
-      t.payloadBytes = std::max(sent, 0);
-    }
-    if (fate == BlockFate::Cut) {
+    const InstantTruth sent = AppendDataBlock(out, values, i == 0 && !plan.noMark, i == endInstant, faults);
+    if (truth) truth->instants[static_cast<std::size_t>(i)] = sent;
+    if (sent.fate == BlockFate::Cut) {
       if (truth) truth->instants.resize(static_cast<std::size_t>(i) + 1);
       ended_ = true;
       break;
     }
-
-    if (i == 0 && hasFix) {
-      GpsSentenceInput gps;
-      gps.gpsSeconds = gpsSeconds;
-      gps.leapSeconds = config_.leapSeconds;
-      gps.satellites = satellites_;
-      gps.badTag = badTag;
-      gps.temperatureSentence =
-          config_.temperatureEvery > 0 && gpsBlocksSent_ % config_.temperatureEvery == 0;
-      gps.temperatureCelsius = config_.temperatureCelsius +
-                               0.5 * std::sin(2 * std::numbers::pi * static_cast<double>(second_) / 600);
-      const std::string text = BuildGpsText(gps);
-      out.push_back(GpsBlockMarker);
-      out.insert(out.end(), text.begin(), text.end());
-      if (times) times->push_back({out.size(), at});
-      out.push_back(ShiftBlockMarker);
-      out.push_back(static_cast<std::uint8_t>(shiftTicks >> 7));
-      out.push_back(static_cast<std::uint8_t>(shiftTicks & 0x7F));
-      if (times) times->push_back({out.size(), at});
-      ++gpsBlocksSent_;
+    if (i == 0 && plan.hasFix) {
+      std::string gpsText = AppendGpsBlock(out, plan);
+      AppendShiftBlock(out, plan.shiftTicks);
       if (truth) {
-        truth->gpsText = text;
-        truth->shiftTicks = shiftTicks;
+        truth->gpsText = std::move(gpsText);
+        truth->shiftTicks = plan.shiftTicks;
       }
     }
   }

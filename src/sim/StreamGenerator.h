@@ -80,6 +80,36 @@ class StreamGenerator {
   std::int64_t NextSecond() const { return second_; }
 
  private:
+  // What a second holds besides its samples, drawn at its start.
+  struct SecondPlan {
+    std::int64_t gpsSeconds = 0;  // the GPS time of its second mark
+    bool noMark = false, badTag = false, midHeader = false, suddenEnd = false;
+    bool hasFix = false;  // the GPS and time-shift blocks are sent
+    int shiftTicks = 0;
+  };
+  // The faults of one data block.
+  struct BlockFaults {
+    bool garbage = false, dropped = false, isShort = false, isLong = false;
+  };
+  // The bytes being appended, and where each block ends (when the caller paces the line).
+  struct Output {
+    std::vector<std::uint8_t>& bytes;
+    std::vector<BlockTime>* times;
+    double atSeconds = 0;  // the moment of the second at which the current instant's blocks start
+    void BlockEnds() {
+      if (times) times->push_back({bytes.size(), atSeconds});
+    }
+  };
+
+  SecondPlan PlanSecond();
+  BlockFaults DrawBlockFaults(int instant);
+  void StartTruth(const SecondPlan& plan, SecondTruth& truth) const;
+  // A data block as its faults leave it (cut: the stream ends inside it); what was sent.
+  InstantTruth AppendDataBlock(Output& out, const std::array<std::int32_t, 6>& values, bool mark, bool cut,
+                               const BlockFaults& faults);
+  // Returns the GPS block's text.
+  std::string AppendGpsBlock(Output& out, const SecondPlan& plan);
+  void AppendShiftBlock(Output& out, int shiftTicks);
   bool FaultThisSecond(FaultKind kind);
   bool FaultThisBlock(FaultKind kind, int instant);
   void AppendGarbage(std::vector<std::uint8_t>& out, SecondTruth* truth);
