@@ -8,11 +8,7 @@
 
 namespace velmont {
 
-namespace {
-constexpr std::size_t kChunkSize = 64 * 1024;
-}
-
-FdReplaySource::FdReplaySource(const QString& path, QObject* parent) : ByteSource(parent), path_(path) {}
+FdReplaySource::FdReplaySource(const QString& path, QObject* parent) : ReplaySource(parent), path_(path) {}
 
 FdReplaySource::~FdReplaySource() {
   Close();
@@ -36,33 +32,20 @@ bool FdReplaySource::Open(QString& error) {
     }
   }
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, &FdReplaySource::OnReadable);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &FdReplaySource::ReadChunk);
   return true;
 }
 
-void FdReplaySource::OnReadable() {
-  // One chunk per notification, so a fast writer cannot hold the event loop.
-  char buffer[kChunkSize];
-  const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-  if (n > 0) {
-    pending_.append(buffer, static_cast<qsizetype>(n));
-    emit bytesArrived();
-    return;
-  }
-  if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-  const QString message = n == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-  notifier_->setEnabled(false);
-  if (n == 0) {
-    emit inputEnded();
-  } else {
-    emit readFailed(message);
-  }
+qint64 FdReplaySource::ReadInto(char* buffer, qint64 capacity, QString& error) {
+  const ssize_t n = ::read(fd_, buffer, static_cast<std::size_t>(capacity));
+  if (n >= 0) return n;  // 0: the writer has closed its end
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return NothingYet;
+  error = QString::fromLocal8Bit(std::strerror(errno));
+  return ReadFailed;
 }
 
-QByteArray FdReplaySource::ReadAvailable() {
-  QByteArray bytes;
-  bytes.swap(pending_);
-  return bytes;
+void FdReplaySource::StopReading() {
+  notifier_->setEnabled(false);
 }
 
 void FdReplaySource::Close() {

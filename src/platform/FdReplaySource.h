@@ -4,11 +4,11 @@
 #include <QSocketNotifier>
 #include <memory>
 
-#include "ByteSource.h"
+#include "ReplaySource.h"
 
 namespace velmont {
 
-class FdReplaySource final : public ByteSource {
+class FdReplaySource final : public ReplaySource {
   Q_OBJECT
 
  public:
@@ -17,19 +17,16 @@ class FdReplaySource final : public ByteSource {
   ~FdReplaySource() override;
 
   bool Open(QString& error) override;
-  qint64 BytesAvailable() const override { return pending_.size(); }
-  QByteArray ReadAvailable() override;
   void Close() override;
-  bool IsReplay() const override { return true; }
 
  private:
-  void OnReadable();
+  qint64 ReadInto(char* buffer, qint64 capacity, QString& error) override;
+  void StopReading() override;
 
   QString path_;
   int fd_ = -1;
   int savedFlags_ = -1;  // standard input's flags, given back at Close
   std::unique_ptr<QSocketNotifier> notifier_;
-  QByteArray pending_;
 };
 
 }  // namespace velmont

@@ -2,11 +2,7 @@
 
 namespace velmont {
 
-namespace {
-constexpr qint64 kChunkSize = 64 * 1024;
-}
-
-FileReplaySource::FileReplaySource(const QString& path, QObject* parent) : ByteSource(parent), file_(path) {
+FileReplaySource::FileReplaySource(const QString& path, QObject* parent) : ReplaySource(parent), file_(path) {
   chunkTimer_.setInterval(0);
   connect(&chunkTimer_, &QTimer::timeout, this, &FileReplaySource::ReadChunk);
 }
@@ -20,25 +16,16 @@ bool FileReplaySource::Open(QString& error) {
   return true;
 }
 
-void FileReplaySource::ReadChunk() {
-  QByteArray chunk = file_.read(kChunkSize);
-  if (chunk.isEmpty()) {
-    chunkTimer_.stop();
-    if (file_.error() != QFileDevice::NoError) {
-      emit readFailed(file_.errorString());
-    } else {
-      emit inputEnded();
-    }
-    return;
-  }
-  pending_.append(chunk);
-  emit bytesArrived();
+qint64 FileReplaySource::ReadInto(char* buffer, qint64 capacity, QString& error) {
+  const qint64 n = file_.read(buffer, capacity);
+  if (n > 0) return n;
+  if (file_.error() == QFileDevice::NoError) return EndOfInput;
+  error = file_.errorString();
+  return ReadFailed;
 }
 
-QByteArray FileReplaySource::ReadAvailable() {
-  QByteArray bytes;
-  bytes.swap(pending_);
-  return bytes;
+void FileReplaySource::StopReading() {
+  chunkTimer_.stop();
 }
 
 int FileReplaySource::ReplayPercent() const {

@@ -4,29 +4,26 @@
 #include <QFile>
 #include <QTimer>
 
-#include "ByteSource.h"
+#include "ReplaySource.h"
 
 namespace velmont {
 
-class FileReplaySource final : public ByteSource {
+class FileReplaySource final : public ReplaySource {
   Q_OBJECT
 
  public:
   explicit FileReplaySource(const QString& path, QObject* parent = nullptr);
 
   bool Open(QString& error) override;
-  qint64 BytesAvailable() const override { return pending_.size(); }
-  QByteArray ReadAvailable() override;
   void Close() override;
-  bool IsReplay() const override { return true; }
   int ReplayPercent() const override;
 
  private:
-  void ReadChunk();
+  qint64 ReadInto(char* buffer, qint64 capacity, QString& error) override;
+  void StopReading() override;
 
   QFile file_;
   QTimer chunkTimer_;
-  QByteArray pending_;
 };
 
 }  // namespace velmont
