@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "Header.h"
 #include "HighPass.h"
+#include "PanelCaptions.h"
 #include "TextToInt.h"
 
 namespace velmont {
@@ -149,7 +150,7 @@ int StartAcquisition(AcquisitionState& s, View& v, Clock& clock) {
 
   if (s.HighPassOn) SetUpHighPass(s);
 
-  v.SetText(Control::StartPanel, "STOP");
+  v.SetText(Control::StartPanel, std::string(StopCaption));
   v.SetColour(Control::StartPanel, clYellow);
   v.SetEnabled(Control::StartPanel, true);
   v.Repaint();
@@ -161,7 +162,7 @@ int StartAcquisition(AcquisitionState& s, View& v, Clock& clock) {
 void StopAcquisition(AcquisitionState& s, View& v) {
   s.StopRequested = true;
   v.SetEnabled(Control::BaudComboBox, true);
-  v.SetText(Control::StartPanel, "START");
+  v.SetText(Control::StartPanel, std::string(StartCaption));
   v.SetColour(Control::StartPanel, clAqua);
   v.SetColour(Control::StatusBar, clYellow);
   v.SetText(Control::StatusBar, std::string(StatusCheckPort));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Constants.h"
+#include "PanelCaptions.h"
 
 namespace velmont {
 
@@ -112,13 +113,14 @@ ControlModel::ControlModel(Canvas& canvas) : canvas_(canvas) {
 }
 
 void ControlModel::SetUpAsTheFormCreatesIt() {
-  auto text = [this](Control c, const char* t) { At(c).text = t; };
+  auto text = [this](Control c, std::string_view t) { At(c).text = t; };
   auto hint = [this](Control c, const char* h) { At(c).hint = h; };
 
   At(Control::TVelmontForm).text =
       "LURA / VORN  Monitor" + std::string(46, ' ') + "Ver.  16-JUL-2024   (LURA)";
-  text(Control::StatusBar, "     Scanning Ports...   WAIT ");
-  text(Control::StartPanel, "START");
+  text(Control::StatusBar, StatusScanning);
+  text(Control::StartPanel, StartCaption);
+  At(Control::StartPanel).enabled = false;  // until the start-up has looked for ports
 
   text(Control::BaudComboBox, "460800");
   At(Control::BaudComboBox).items = {"115200", "230400", "256000", "460800"};

@@ -9,6 +9,7 @@
 #include "Acquisition.h"
 #include "HighPass.h"
 #include "ImageCanvas.h"
+#include "PanelCaptions.h"
 #include "Plot.h"
 #include "TextToInt.h"
 #include "WindowFonts.h"
@@ -176,7 +177,7 @@ void TVelmontForm::FinishScan() {
 }
 
 void TVelmontForm::StartPanelClick() {
-  if (ui_.StartPanel->text() == QLatin1String("START")) {
+  if (view_->Text(Control::StartPanel) == StartCaption) {
     // The image is made as large as the screen before the first drawing; the plot uses its
     // top-left PlotWidth x PlotHeight.
     if (const QScreen* display = screen()) {

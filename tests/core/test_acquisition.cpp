@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LoopTestUtil.h"
+#include "PanelCaptions.h"
 
 namespace velmont::testing {
 namespace {
@@ -50,7 +51,7 @@ std::vector<ViewEvent> StartWritesBeforeInitStart() {
 }
 
 std::vector<ViewEvent> StartWritesAtTheEnd() {
-  return {ViewEvent::MakeText(Control::StartPanel, "STOP"),
+  return {ViewEvent::MakeText(Control::StartPanel, std::string(StopCaption)),
           ViewEvent::MakeColour(Control::StartPanel, clYellow),
           ViewEvent::MakeEnabled(Control::StartPanel, true)};
 }
@@ -133,13 +134,14 @@ TEST(Acquisition, ConfigFileValuesAreShown) {
   EXPECT_EQ(w.view.Text(Control::GainComboBox), "64");
   EXPECT_EQ(w.view.Text(Control::SrateComboBox), "250");
   EXPECT_EQ(w.view.Text(Control::DevNoLabel), "000");
-  EXPECT_TRUE(ContainsInOrder(w.events, Strings({ViewEvent::MakeColour(Control::LoadExtCheckBox, clLime),
-                                                 ViewEvent::MakeText(Control::DevNoLabel, "000"),
-                                                 ViewEvent::MakeText(Control::VersionLabel, "n/a"),
-                                                 ViewEvent::MakeText(Control::ChanComboBox, "6"),
-                                                 ViewEvent::MakeText(Control::GainComboBox, "64"),
-                                                 ViewEvent::MakeText(Control::SrateComboBox, "250"),
-                                                 ViewEvent::MakeText(Control::StartPanel, "STOP")})));
+  EXPECT_TRUE(ContainsInOrder(
+      w.events,
+      Strings(
+          {ViewEvent::MakeColour(Control::LoadExtCheckBox, clLime),
+           ViewEvent::MakeText(Control::DevNoLabel, "000"), ViewEvent::MakeText(Control::VersionLabel, "n/a"),
+           ViewEvent::MakeText(Control::ChanComboBox, "6"), ViewEvent::MakeText(Control::GainComboBox, "64"),
+           ViewEvent::MakeText(Control::SrateComboBox, "250"),
+           ViewEvent::MakeText(Control::StartPanel, std::string(StopCaption))})));
 }
 
 TEST(Acquisition, ConfigValuesOutOfRangeAreLimitedAndSaidSo) {
@@ -162,7 +164,7 @@ TEST(Acquisition, StopGivesTheIdleLookAtOnce) {
   StopAcquisition(s, w.view);
   EXPECT_TRUE(s.StopRequested);
   EXPECT_EQ(w.events, Strings({ViewEvent::MakeEnabled(Control::BaudComboBox, true),
-                               ViewEvent::MakeText(Control::StartPanel, "START"),
+                               ViewEvent::MakeText(Control::StartPanel, std::string(StartCaption)),
                                ViewEvent::MakeColour(Control::StartPanel, clAqua),
                                ViewEvent::MakeColour(Control::StatusBar, clYellow),
                                ViewEvent::MakeText(Control::StatusBar, "  Check Port No."),
@@ -250,7 +252,7 @@ TEST(Acquisition, SecondStartAfterStopResetsCountsAndLabels) {
   EXPECT_EQ(s.BlockErrorCount, 0);
   EXPECT_EQ(s.GoodBlockCount, 0);
   EXPECT_EQ(s.ScreenSeconds, 4);
-  EXPECT_EQ(w.view.Text(Control::StartPanel), "STOP");
+  EXPECT_EQ(w.view.Text(Control::StartPanel), StopCaption);
 }
 
 }  // namespace

@@ -6,40 +6,8 @@
 namespace velmont {
 namespace {
 
-TEST(ControlModel, StartsWithTheFormsValues) {
-  NullCanvas canvas;
-  ControlModel m(canvas);
-  const struct {
-    Control c;
-    const char* text;
-  } texts[] = {{Control::StatusBar, "     Scanning Ports...   WAIT "},
-               {Control::PortComboBox, "No ser. Port"},
-               {Control::BaudComboBox, "460800"},
-               {Control::ChanComboBox, "3"},
-               {Control::SrateComboBox, "100"},
-               {Control::GainComboBox, "16"},
-               {Control::StartPanel, "START"},
-               {Control::DevNoLabel, "000"},
-               {Control::BlockErrorLabel, "0"},
-               {Control::spsErrorLabel, "0"},
-               {Control::SecErrorLabel, "0"},
-               {Control::SatLabel, "00"},
-               {Control::VersionLabel, ""},
-               {Control::GPSLabel, ""},
-               {Control::TypeGroupBox, " Chan"}};
-  for (const auto& t : texts) EXPECT_EQ(m.Text(t.c), t.text) << ControlName(t.c);
-  EXPECT_EQ(m.Text(Control::TVelmontForm).size(), 92u);
-  EXPECT_FALSE(m.Enabled(Control::PortComboBox));
-  EXPECT_TRUE(m.Enabled(Control::BaudComboBox));
-  EXPECT_TRUE(m.Checked(Control::OffsetCheckBox));
-  EXPECT_FALSE(m.Checked(Control::SaveStreamCheckBox));
-  EXPECT_FALSE(m.Visible(Control::TVelmontBootForm));
-  EXPECT_TRUE(m.Visible(Control::TVelmontForm));
-  EXPECT_EQ(m.Colour(Control::ZoomInPanel), ZoomPanelColour);
-  EXPECT_EQ(m.Colour(Control::DecAmpPanel), AmplitudePanelColour);
-  EXPECT_EQ(m.Items(Control::SrateComboBox).back(), "4000");
-  EXPECT_EQ(m.Hint(Control::SaveShiftCheckBox), " Save Shift Values to 'shift.csv'");
-}
+// What the model holds at creation is compared with the real window, control by control, in the
+// window tests (tst_MainWindow).
 
 TEST(ControlModel, ReportsEachWriteButNotHintsOrRepaints) {
   NullCanvas canvas;

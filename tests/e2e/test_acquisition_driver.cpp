@@ -16,6 +16,7 @@
 #include "AcquisitionState.h"
 #include "ControlModel.h"
 #include "E2eSupport.h"
+#include "PanelCaptions.h"
 #include "SystemClock.h"
 
 namespace velmont::e2e {
@@ -94,7 +95,7 @@ TEST_F(DriverTest, StopDuringTheConfigPauseEndsBeforeThePortIsOpened) {
   EXPECT_EQ(finished.count, 1);
   EXPECT_TRUE(finished.ok);
   EXPECT_FALSE(driver.Running());
-  EXPECT_EQ(controls.Text(Control::StartPanel), "START");
+  EXPECT_EQ(controls.Text(Control::StartPanel), StartCaption);
   EXPECT_TRUE(ReadDirectory(dir.Path()).empty()) << "nothing is created before the port is opened";
   ::close(master);
   ::close(slave);
@@ -127,7 +128,7 @@ TEST_F(DriverTest, APortThatCannotBeOpenedFinishesOnceAndTheDriverStartsAgain) {
       << finished.message.toStdString();
   EXPECT_EQ(controls.Colour(Control::StatusBar), clRed);
   EXPECT_EQ(controls.Text(Control::StatusBar), finished.message.toStdString());
-  EXPECT_EQ(controls.Text(Control::StartPanel), "START");
+  EXPECT_EQ(controls.Text(Control::StartPanel), StartCaption);
   EXPECT_FALSE(driver.Running());
   driver.Stop();  // idle: nothing happens
   EXPECT_EQ(finished.count, 1);

@@ -12,12 +12,13 @@
 #include "CaseName.h"
 #include "DeviceStream.h"
 #include "E2eSupport.h"
+#include "PanelCaptions.h"
 #include "RecordingChecks.h"
 
 namespace velmont::e2e {
 namespace {
 
-constexpr const char* kIdleText = R"({"control": "StartPanel", "text": "START"})";
+const std::string kIdleText = R"({"control": "StartPanel", "text": ")" + std::string(StartCaption) + R"("})";
 constexpr const char* kRecording = "06241345.123";  // BuildDeviceStream's first GPS block and DEV_NO
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {

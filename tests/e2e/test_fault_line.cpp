@@ -15,13 +15,14 @@
 
 #include "DeviceStream.h"
 #include "E2eSupport.h"
+#include "PanelCaptions.h"
 #include "Pty.h"
 #include "RecordingChecks.h"
 
 namespace velmont::e2e {
 namespace {
 
-constexpr const char* kIdleText = R"({"control": "StartPanel", "text": "START"})";
+const std::string kIdleText = R"({"control": "StartPanel", "text": ")" + std::string(StartCaption) + R"("})";
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();

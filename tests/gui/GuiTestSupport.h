@@ -14,8 +14,11 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ControlModel.h"
+#include "PanelCaptions.h"
 #include "PortScan.h"
 #include "QtView.h"
 #include "SystemClock.h"
@@ -104,6 +107,20 @@ inline std::unique_ptr<TVelmontForm> MakeWindow(std::vector<std::string> ports =
   return std::make_unique<TVelmontForm>(commandLinePort,
                                         std::make_unique<ListedPorts>(std::move(ports), listerCalls),
                                         std::make_unique<FixedClock>(FixedReading()));
+}
+
+// The window as the form creates it, in the headless monitor's picture of it; the window test
+// compares the two control by control, so the other tests take the created texts from here.
+inline const ControlModel& CreatedModel() {
+  static NullCanvas canvas;
+  static const ControlModel model(canvas);
+  return model;
+}
+inline QString Caption(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline QString CreatedText(Control c) {
+  return QString::fromStdString(CreatedModel().Text(c));
 }
 
 inline QString Shown(TVelmontForm& w, Control c) {

@@ -49,7 +49,7 @@ void ExtHeaderTest::configFileShownInTheBoxes() {
   QCOMPARE(window->State().SampleRate, 500);
   QCOMPARE(StatusText(*window), QString("  waiting for VORN... "));
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StartCaption));
 }
 
 // No config.txt: the box unchecked and red, the red message for 2 s with a live window, then the
@@ -71,7 +71,7 @@ void ExtHeaderTest::missingConfigFileInRed() {
   QCOMPARE(StatusText(*window), QString(" Ext. Header File missed; Screen Params loaded "));
   QTRY_COMPARE_WITH_TIMEOUT(StatusText(*window), QString("  waiting for VORN... "), 4000);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StartCaption));
 }
 
 QTEST_MAIN(ExtHeaderTest)

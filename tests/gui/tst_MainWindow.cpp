@@ -13,16 +13,6 @@ using namespace velmont::test;
 
 Q_DECLARE_METATYPE(velmont::Control)
 
-namespace {
-const QString kCaption = "LURA / VORN  Monitor" + QString(46, ' ') + "Ver.  16-JUL-2024   (LURA)";
-constexpr int kNoCheck = -1;
-QString Hex(Rgb c) {
-  return QColor(c.r, c.g, c.b).name();
-}
-const QStringList kSrates = {"25",  "50",  "100", "125",  "200",  "250",
-                             "400", "500", "800", "1000", "2000", "4000"};
-}  // namespace
-
 class MainWindowTest : public QObject {
   Q_OBJECT
 
@@ -46,99 +36,41 @@ class MainWindowTest : public QObject {
 
 void MainWindowTest::controlsAsCreated_data() {
   QTest::addColumn<Control>("control");
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<bool>("enabled");
-  QTest::addColumn<int>("checked");
-  QTest::addColumn<QString>("colour");  // empty: the colour it inherits
-  QTest::addColumn<QStringList>("items");
-  QTest::addColumn<QString>("hint");
-
-  const QString face = Hex(clBtnFace);
-  const QString none;
-  const QStringList noItems;
-  // clang-format off
-  QTest::newRow("caption") << Control::TVelmontForm << kCaption << true << kNoCheck << face << noItems << none;
-  QTest::newRow("baud") << Control::BaudComboBox << "460800" << true << kNoCheck << none
-                        << QStringList{"115200", "230400", "256000", "460800"} << none;
-  QTest::newRow("port: disabled until the scan is over") << Control::PortComboBox << "No ser. Port" << false << kNoCheck << none << noItems << none;
-  QTest::newRow("auto scale") << Control::AutoScaleCheckBox << "Auto Scale" << true << 0 << none << noItems
-                              << " Auto Scale: Different Scale at each Channel";
-  QTest::newRow("rst offset") << Control::OffsetCheckBox << "RST Offset" << true << 1 << none << noItems
-                              << " Reset Offset:  Offset Check before each Screen Cycle";
-  QTest::newRow("high pass: hint comes at start-up") << Control::FilterCheckBox << "High Pass" << true << 0 << none << noItems << "";
-  QTest::newRow("start: disabled until the scan is over") << Control::StartPanel << "START" << false << kNoCheck << face << noItems << none;
-  QTest::newRow("status bar") << Control::StatusBar << "     Scanning Ports...   WAIT " << true << kNoCheck << face << noItems << none;
-  QTest::newRow("load group") << Control::LoadGroupBox << " Load " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("ext header") << Control::LoadExtCheckBox << "Ext. Header" << true << 0 << none << noItems
-                              << " Load VORN Config File (if available) to generate VORN Data File Header";
-  QTest::newRow("save group") << Control::SaveGroupBox << " Save " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("save errors") << Control::SaveErrorCheckBox << "Save Err List" << true << 0 << none << noItems << " Save Error List to 'error.csv'";
-  QTest::newRow("save shift") << Control::SaveShiftCheckBox << "Save Shift" << true << 0 << none << noItems << " Save Shift Values to 'shift.csv'";
-  QTest::newRow("save stream") << Control::SaveStreamCheckBox << "Save Stream" << true << 0 << none << noItems
-                               << " Save received VORN Data (VORN Data Format)";
-  QTest::newRow("version group") << Control::VersionGroupBox << " Version " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("version") << Control::VersionLabel << "" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("chan group") << Control::TypeGroupBox << " Chan" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("chan") << Control::ChanComboBox << "3" << true << kNoCheck << none << QStringList{"1", "2", "3", "4", "5", "6"} << none;
-  QTest::newRow("srate group") << Control::SrateGroupBox << " Srate " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("srate") << Control::SrateComboBox << "100" << true << kNoCheck << none << kSrates << none;
-  QTest::newRow("gain group") << Control::GainGroupBox << " Gain " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("gain") << Control::GainComboBox << "16" << true << kNoCheck << none
-                        << QStringList{"1", "2", "4", "8", "16", "32", "64", "128"} << none;
-  QTest::newRow("vorn no group") << Control::DevNoGroupBox << " Vorn No. " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("vorn no") << Control::DevNoLabel << "000" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("error group") << Control::ErrorGroupBox << " Error List " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("block errors") << Control::BlockErrorLabel << "0" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("sps errors") << Control::spsErrorLabel << "0" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("sec errors") << Control::SecErrorLabel << "0" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("dynamic range") << Control::NoiseGroupBox << " Dynamic Range " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("volt pp") << Control::AmplitudeGroupBox << " Volt PP " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("offset") << Control::OffsetGroupBox << " Offset " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("zoom in") << Control::ZoomInPanel << "++" << true << kNoCheck << "#ff8040" << noItems << none;
-  QTest::newRow("zoom out") << Control::ZoomOutPanel << "- -" << true << kNoCheck << "#ff8040" << noItems << none;
-  QTest::newRow("amplitude up") << Control::IncAmpPanel << "++" << true << kNoCheck << "#ff8000" << noItems << none;
-  QTest::newRow("amplitude down") << Control::DecAmpPanel << "- -" << true << kNoCheck << "#ff8000" << noItems << none;
-  QTest::newRow("gps group") << Control::GpsGroupBox << "GPS " << true << kNoCheck << none << noItems << none;
-  QTest::newRow("gps") << Control::GPSLabel << "" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("sats") << Control::SatLabel << "00" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("shift group") << Control::TimeShiftGroupBox << "Time Shift" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("shift") << Control::ShiftValLabel << "" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("temp group") << Control::TempGroupBox << "Temp." << true << kNoCheck << none << noItems << none;
-  QTest::newRow("temp") << Control::TempValLabel << "" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("plot panel") << Control::ImagePanel << "" << true << kNoCheck << Hex(clBtnHighlight) << noItems << none;
-  QTest::newRow("boot window") << Control::TVelmontBootForm << "Vorn Monitor Boot" << true << kNoCheck << none << noItems << none;
-  QTest::newRow("boot memo") << Control::BootMemo << "" << true << kNoCheck << none << noItems << none;
-  // clang-format on
-  for (int k = 1; k <= 6; ++k) {
-    for (const Control c : {NoiseLabel(k), VoltLabel(k), OffsetLabel(k)}) {
-      QTest::addRow("%s", ControlName(c).data()) << c << "" << true << kNoCheck << none << noItems << none;
-    }
+  for (int i = 0; i < static_cast<int>(Control::Count_); ++i) {
+    const auto c = static_cast<Control>(i);
+    QTest::addRow("%s", ControlName(c).data()) << c;
   }
 }
 
-// The window before its start-up timer has run: exactly what the form gives each control.
+// The window before its start-up timer has run against the headless monitor's picture of it
+// (ControlModel): every control shows the same text, state, colour, items and hint in both.
 void MainWindowTest::controlsAsCreated() {
   QFETCH(Control, control);
-  QFETCH(QString, text);
-  QFETCH(bool, enabled);
-  QFETCH(int, checked);
-  QFETCH(QString, colour);
-  QFETCH(QStringList, items);
-  QFETCH(QString, hint);
-
   auto window = MakeWindow();
+  const ControlModel& model = CreatedModel();
   QWidget* w = window->View().Widget(control);
   QVERIFY(w != nullptr);
   QCOMPARE(w->objectName(), QString::fromLatin1(ControlName(control).data()));
-  QCOMPARE(Shown(*window, control), text);
-  QCOMPARE(w->isEnabled(), enabled);
-  if (checked != kNoCheck) QCOMPARE(window->View().Checked(control), checked == 1);
-  if (!colour.isEmpty()) QCOMPARE(Hex(BackgroundOf(*w)), colour);
+  QCOMPARE(Shown(*window, control), QString::fromStdString(model.Text(control)));
+  QCOMPARE(w->isEnabled(), model.Enabled(control));
+  QCOMPARE(window->View().Checked(control), model.Checked(control));
+  // A control shows a colour of its own when it has one set (the others show their parent's); the
+  // model gives the others the default colour.
+  if (w->autoFillBackground() || w->testAttribute(Qt::WA_SetPalette)) {
+    QCOMPARE(BackgroundOf(*w), model.Colour(control));
+  } else {
+    QCOMPARE(model.Colour(control), clBtnFace);
+  }
+  QStringList items;
+  for (const std::string& item : model.Items(control)) items << QString::fromStdString(item);
   if (auto* box = qobject_cast<QComboBox*>(w)) {
     QCOMPARE(Items(*box), items);
     QVERIFY2(box->isEditable(), "every drop-down takes typed text");
+  } else {
+    QVERIFY(items.isEmpty());
   }
-  if (!hint.isNull()) QCOMPARE(w->statusTip(), hint);
+  QCOMPARE(w->statusTip(), QString::fromStdString(model.Hint(control)));
+  QCOMPARE(w->toolTip(), QString());  // the one tooltip, of "High Pass", comes at start-up
   if (auto* label = qobject_cast<QLabel*>(w)) {
     const QString name = w->objectName();
     const bool right = name.contains("Error") || name.startsWith("Noise") || name.startsWith("Volt") ||
@@ -194,13 +126,13 @@ void MainWindowTest::fixedLabels() {
 void MainWindowTest::bootWindowAsCreated() {
   auto window = MakeWindow();
   TVelmontBootForm& boot = window->BootForm();
-  QCOMPARE(boot.windowTitle(), QString("Vorn Monitor Boot"));
+  QCOMPARE(boot.windowTitle(), CreatedText(Control::TVelmontBootForm));
   QCOMPARE(boot.size(), QSize(568, 556));
   QVERIFY(!boot.isVisible());
   // No border icons: window managers give every framed window their buttons, so the window has no
   // frame of theirs and shows its caption in a bar of its own above the memo.
   QVERIFY(boot.windowFlags() & Qt::FramelessWindowHint);
-  QCOMPARE(boot.Caption()->text(), QString("Vorn Monitor Boot"));
+  QCOMPARE(boot.Caption()->text(), CreatedText(Control::TVelmontBootForm));
   QCOMPARE(boot.Caption()->geometry(), QRect(0, 0, 568, TVelmontBootForm::CaptionHeight));
   QPlainTextEdit* memo = boot.BootMemo();
   QCOMPARE(memo->geometry(), QRect(0, TVelmontBootForm::CaptionHeight, 569, 561));
@@ -222,7 +154,7 @@ void MainWindowTest::idleAfterScanWithoutPorts() {
   QCOMPARE(Colour(*window, Control::StartPanel), clAqua);
   QVERIFY(Enabled(*window, Control::StartPanel));
   QVERIFY(Enabled(*window, Control::PortComboBox));
-  QCOMPARE(Shown(*window, Control::PortComboBox), QString("No ser. Port"));
+  QCOMPARE(Shown(*window, Control::PortComboBox), CreatedText(Control::PortComboBox));
   QCOMPARE(window->Controls().PortComboBox->count(), 0);
 }
 
@@ -248,7 +180,7 @@ void MainWindowTest::hintsShowInStatusBarAndClear() {
   QCheckBox* box = window->Controls().SaveShiftCheckBox;
   QEvent enter(QEvent::Enter);
   QCoreApplication::sendEvent(box, &enter);
-  QCOMPARE(StatusText(*window), QString(" Save Shift Values to 'shift.csv'"));
+  QCOMPARE(StatusText(*window), QString::fromStdString(CreatedModel().Hint(Control::SaveShiftCheckBox)));
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(box, &leave);
   QCOMPARE(StatusText(*window), QString());

@@ -14,7 +14,7 @@ using namespace velmont::test;
 
 namespace {
 void ExpectIdle(TVelmontForm& w) {
-  QCOMPARE(Shown(w, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(w, Control::StartPanel), Caption(StartCaption));
   QCOMPARE(Colour(w, Control::StartPanel), clAqua);
   QVERIFY(Enabled(w, Control::StartPanel));
   for (const Control c : {Control::BaudComboBox, Control::PortComboBox, Control::TypeGroupBox,

@@ -27,7 +27,7 @@ void PortScanTest::freePortsListedInOrderLastPreselected() {
   auto window = MakeWindow({first.Path(), held.Path(), absent, last.Path()});
   window->show();
   // While the scan runs the window shows the form's texts.
-  QCOMPARE(StatusText(*window), QString("     Scanning Ports...   WAIT "));
+  QCOMPARE(StatusText(*window), Caption(StatusScanning));
   QSignalSpy scanned(window.get(), &TVelmontForm::portScanFinished);
   QVERIFY(scanned.wait(2000));
   QCOMPARE(Items(*window->Controls().PortComboBox), (QStringList{first.Name(), last.Name()}));
@@ -80,7 +80,7 @@ void PortScanTest::commandLinePortStartsAtOnceWithoutScan() {
   int listerCalls = 0;
   auto window = MakeWindow({}, port.Name(), &listerCalls);
   window->show();
-  QTRY_COMPARE(Shown(*window, Control::StartPanel), QString("STOP"));
+  QTRY_COMPARE(Shown(*window, Control::StartPanel), Caption(StopCaption));
   QCOMPARE(listerCalls, 0);
   QCOMPARE(Shown(*window, Control::PortComboBox), port.Name());
   QCOMPARE(window->Controls().PortComboBox->count(), 0);
@@ -91,7 +91,7 @@ void PortScanTest::commandLinePortStartsAtOnceWithoutScan() {
   QCOMPARE(window->State().SampleRate, 100);
   QCOMPARE(StatusText(*window), QString("  waiting for VORN... "));
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StartCaption));
 }
 
 QTEST_MAIN(PortScanTest)

@@ -79,7 +79,7 @@ void StartStopTest::startStreamStopAndStartAgain() {
   QSignalSpy statuses(window->Controls().StatusBar, &QStatusBar::messageChanged);
 
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("STOP"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StopCaption));
   QCOMPARE(Colour(*window, Control::StartPanel), clYellow);
   QVERIFY(Enabled(*window, Control::StartPanel));
   for (const Control c : kSettingControls) QVERIFY2(!Enabled(*window, c), ControlName(c).data());
@@ -114,7 +114,7 @@ void StartStopTest::startStreamStopAndStartAgain() {
   port.Write(DeviceStream(device, 2, false));
   QTest::qWait(300);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StartCaption));
   QCOMPARE(Colour(*window, Control::StartPanel), clAqua);
   QCOMPARE(StatusText(*window), QString("  Check Port No."));
   QCOMPARE(Colour(*window, Control::StatusBar), clYellow);
@@ -139,7 +139,7 @@ void StartStopTest::startStreamStopAndStartAgain() {
   const qsizetype memoLines = MemoLines(*window).size();
   window->Controls().SaveStreamCheckBox->setChecked(false);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("STOP"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StopCaption));
   QCOMPARE(window->State().ScreenSeconds, 4);
   QCOMPARE(window->State().GoodBlockCount, 0);
   for (const Control c : {Control::BlockErrorLabel, Control::spsErrorLabel, Control::SecErrorLabel})
@@ -153,7 +153,7 @@ void StartStopTest::startStreamStopAndStartAgain() {
   QVERIFY(Shown(*window, Control::ShiftValLabel).isEmpty());
   QCOMPARE(MemoLines(*window).size(), memoLines);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StartCaption));
 }
 
 // STOP before the device has said anything: idle at once, the empty recording keeps its name.
@@ -170,7 +170,7 @@ void StartStopTest::stopWhileWaitingForTheDevice() {
   QCOMPARE(StatusText(*window), QString("  waiting for VORN... "));
   QTest::qWait(100);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  QCOMPARE(Shown(*window, Control::StartPanel), QString("START"));
+  QCOMPARE(Shown(*window, Control::StartPanel), Caption(StartCaption));
   QVERIFY(!window->Driver().Running());
   QVERIFY(QFile::exists(dir.filePath("streamdat.bin")));
 }
