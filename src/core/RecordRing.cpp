@@ -7,6 +7,15 @@ namespace velmont {
 namespace {
 // What one record costs besides its bytes (codes, times, the deque's share).
 constexpr std::size_t RecordOverhead = sizeof(RingRecord);
+
+// The time between two samples of a record, from its first and last sample times and its sample
+// count (big-endian at offset 30 of the fixed header); 0 when the record cannot tell.
+std::int64_t SamplePeriodUs(const MiniSeedRecord& record) {
+  if (record.length < 32) return 0;
+  const int samples = record.bytes[30] << 8 | record.bytes[31];
+  if (samples < 2) return 0;
+  return (record.endTimeUs - record.startTimeUs) / (samples - 1);
+}
 }  // namespace
 
 RecordRing::RecordRing(std::size_t capacityBytes, std::uint64_t firstSequence)
@@ -26,8 +35,15 @@ const RingRecord& RecordRing::Append(const MiniSeedRecord& record) {
   const std::string key = r.network + "." + r.station + "." + r.location + "." + r.channel;
   auto [stream, added] = streams_.try_emplace(key);
   if (added) {
-    stream->second = RingStream{r.network, r.station, r.location, r.channel, r.startTimeUs, r.endTimeUs};
+    stream->second = RingStream{r.network, r.station, r.location, r.channel, r.startTimeUs, r.endTimeUs, {}};
   } else {
+    // More than half a sample missing after the stream's last sample is a gap.
+    const std::int64_t period = SamplePeriodUs(record);
+    auto& gaps = stream->second.gaps;
+    if (period > 0 && r.startTimeUs - stream->second.lastEndUs > period + period / 2) {
+      gaps.push_back({stream->second.lastEndUs, r.startTimeUs});
+      if (gaps.size() > MaxGapsPerStream) gaps.pop_front();
+    }
     stream->second.firstStartUs = std::min(stream->second.firstStartUs, r.startTimeUs);
     stream->second.lastEndUs = std::max(stream->second.lastEndUs, r.endTimeUs);
   }

@@ -22,15 +22,24 @@ struct RingRecord {
   std::vector<std::uint8_t> bytes;
 };
 
+// Samples missing between two records of a stream: from the last sample before to the first after.
+struct RingGap {
+  std::int64_t lastBeforeUs = 0;
+  std::int64_t firstAfterUs = 0;
+};
+
 // A stream the monitor has served since it started (kept when its records leave the ring).
 struct RingStream {
   std::string network, station, location, channel;
   std::int64_t firstStartUs = 0;
   std::int64_t lastEndUs = 0;
+  std::deque<RingGap> gaps;  // the latest MaxGapsPerStream
 };
 
 class RecordRing {
  public:
+  static constexpr std::size_t MaxGapsPerStream = 100;
+
   RecordRing(std::size_t capacityBytes, std::uint64_t firstSequence);
 
   const RingRecord& Append(const MiniSeedRecord& record);

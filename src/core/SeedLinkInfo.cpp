@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t RecordLength = 512;
 constexpr std::size_t DataOffset = 64;
 constexpr std::size_t TextPerRecord = RecordLength - DataOffset;
+constexpr std::size_t DataPacketLength = 8 + RecordLength;  // "SL", six hex digits, the record
 
 void Put16(std::uint8_t* p, unsigned v) {
   p[0] = static_cast<std::uint8_t>(v >> 8);
@@ -109,11 +110,51 @@ std::string SeedLinkInfoTime(std::int64_t timeUs) {
   return text;
 }
 
-std::string BuildSeedLinkInfoXml(const std::string& level, const SeedLinkIdentity& id,
-                                 const RecordRing& ring) {
+namespace {
+
+std::string Attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + Escaped(value) + "\"";
+}
+
+// One <station> element per client and station it asked for, the <connection> inside.
+std::string ConnectionsXml(const std::vector<SeedLinkConnection>& connections, const std::string& begin,
+                           const std::string& end) {
+  std::string xml;
+  for (const SeedLinkConnection& c : connections) {
+    std::string connection =
+        "<connection" + Attribute("host", c.host) + Attribute("port", std::to_string(c.port)) +
+        Attribute("ctime", SeedLinkInfoTime(c.connectedUs)) + Attribute("begin_seq", begin) +
+        Attribute("current_seq", Hex6(c.currentSequence)) + " sequence_gaps=\"0\"" +
+        Attribute("txcount", std::to_string(c.packetsSent)) +
+        Attribute("totBytes", std::to_string(c.packetsSent * DataPacketLength)) + " begin_seq_valid=\"yes\"" +
+        Attribute("realtime", c.realtime ? "yes" : "no") +
+        Attribute("end_of_data", c.endOfData ? "yes" : "no") + ">\n";
+    if (c.windowBeginUs || c.windowEndUs)
+      connection += "<window" +
+                    Attribute("begin_time", c.windowBeginUs ? SeedLinkInfoTime(*c.windowBeginUs) : "") +
+                    Attribute("end_time", c.windowEndUs ? SeedLinkInfoTime(*c.windowEndUs) : "") + "/>\n";
+    const std::vector<SeedLinkConnection::Station> none(1);
+    for (const auto& s : c.stations.empty() ? none : c.stations) {
+      xml += "<station" + Attribute("name", s.station) + Attribute("network", s.network) +
+             Attribute("begin_seq", begin) + Attribute("end_seq", end) + " stream_check=\"enabled\">\n" +
+             connection;
+      for (const std::string& selector : s.selectors)
+        xml += "<selector" + Attribute("pattern", selector) + "/>\n";
+      xml += "</connection>\n</station>\n";
+    }
+  }
+  return xml;
+}
+
+}  // namespace
+
+std::string BuildSeedLinkInfoXml(const std::string& level, const SeedLinkIdentity& id, const RecordRing& ring,
+                                 const std::vector<SeedLinkConnection>& connections) {
   const bool stations = level == "STATIONS";
-  const bool streams = level == "STREAMS";
-  if (level != "ID" && level != "CAPABILITIES" && !stations && !streams) return {};
+  const bool gaps = level == "GAPS";
+  const bool streams = level == "STREAMS" || gaps;
+  const bool clients = level == "CONNECTIONS";
+  if (level != "ID" && level != "CAPABILITIES" && !stations && !streams && !clients) return {};
   std::string xml = "<?xml version=\"1.0\"?>\n<seedlink software=\"" + Escaped(id.software) +
                     "\" organization=\"" + Escaped(id.organization) + "\" started=\"" +
                     SeedLinkInfoTime(id.startedUs) + "\"";
@@ -123,9 +164,10 @@ std::string BuildSeedLinkInfoXml(const std::string& level, const SeedLinkIdentit
     for (const char* cap : SeedLinkCapabilities) xml += std::string("<capability name=\"") + cap + "\"/>\n";
     return xml + "</seedlink>\n";
   }
-  // One element per station, its streams inside when asked for.
   const std::string begin = Hex6(ring.OldestSequence());
   const std::string end = Hex6(ring.NextSequence());
+  if (clients) return xml + ConnectionsXml(connections, begin, end) + "</seedlink>\n";
+  // One element per station, its streams (and their gaps) inside when asked for.
   std::string open;  // "NET.STA" of the station element still open
   for (const auto& [key, s] : ring.Streams()) {
     const std::string station = s.network + "." + s.station;
@@ -136,11 +178,20 @@ std::string BuildSeedLinkInfoXml(const std::string& level, const SeedLinkIdentit
              "\" description=\"VORN data logger\" begin_seq=\"" + begin + "\" end_seq=\"" + end +
              "\" stream_check=\"enabled\">\n";
     }
-    if (streams)
-      xml += "<stream location=\"" + Escaped(s.location) + "\" seedname=\"" + Escaped(s.channel) +
-             "\" type=\"D\" begin_time=\"" + SeedLinkInfoTime(s.firstStartUs) + "\" end_time=\"" +
-             SeedLinkInfoTime(s.lastEndUs) + "\" begin_recno=\"0\" end_recno=\"0\" gap_check=\"disabled\"" +
-             " gap_treshold=\"0\"/>\n";
+    if (!streams) continue;
+    xml += "<stream location=\"" + Escaped(s.location) + "\" seedname=\"" + Escaped(s.channel) +
+           "\" type=\"D\" begin_time=\"" + SeedLinkInfoTime(s.firstStartUs) + "\" end_time=\"" +
+           SeedLinkInfoTime(s.lastEndUs) + "\" begin_recno=\"0\" end_recno=\"0\" gap_check=\"" +
+           (gaps ? "enabled" : "disabled") + "\" gap_treshold=\"0\"";
+    if (!gaps || s.gaps.empty()) {
+      xml += "/>\n";
+      continue;
+    }
+    xml += ">\n";
+    for (const RingGap& g : s.gaps)
+      xml += "<gap begin_time=\"" + SeedLinkInfoTime(g.lastBeforeUs) + "\" end_time=\"" +
+             SeedLinkInfoTime(g.firstAfterUs) + "\"/>\n";
+    xml += "</stream>\n";
   }
   if (!open.empty()) xml += "</station>\n";
   return xml + "</seedlink>\n";

@@ -57,7 +57,12 @@ void SeedLinkSession::Handle(const SeedLinkCommand& cmd, std::int64_t nowUs) {
     return;
   }
   if (cmd.verb == SeedLinkVerb::Info) {
-    const std::string xml = BuildSeedLinkInfoXml(cmd.infoLevel, identity_, ring_);
+    const bool connections = cmd.infoLevel == "CONNECTIONS";
+    const std::string xml =
+        connections && !connections_
+            ? std::string()
+            : BuildSeedLinkInfoXml(cmd.infoLevel, identity_, ring_,
+                                   connections ? connections_() : std::vector<SeedLinkConnection>{});
     output_ += PackSeedLinkInfo(xml.empty() ? BuildSeedLinkInfoXml("ID", identity_, ring_) : xml, xml.empty(),
                                 nowUs);
     return;
@@ -201,6 +206,20 @@ void SeedLinkSession::Pump(std::size_t budget) {
     output_ += "END";
     Close({});
   }
+}
+
+SeedLinkConnection SeedLinkSession::Describe() const {
+  SeedLinkConnection c;
+  for (const Request& r : requests_) {
+    c.stations.push_back({r.network, r.station, r.selectors});
+    c.realtime = c.realtime && !r.fetch;
+    if (r.beginUs) c.windowBeginUs = r.beginUs;
+    if (r.endUs) c.windowEndUs = r.endUs;
+  }
+  c.currentSequence = phase_ == Phase::Handshake ? ring_.NextSequence() : cursor_;
+  c.packetsSent = packetsSent_;
+  c.endOfData = phase_ == Phase::Closing;
+  return c;
 }
 
 std::string SeedLinkSession::TakeOutput() {

@@ -9,6 +9,7 @@
 // then END starts streaming. While streaming only INFO (a keep-alive for many clients) and BYE count.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +26,16 @@ class SeedLinkSession {
  public:
   enum class Phase { Handshake, Streaming, Closing };
 
+  using ConnectionList = std::function<std::vector<SeedLinkConnection>()>;
+
   SeedLinkSession(const RecordRing& ring, const SeedLinkIdentity& identity);
+
+  // Who else is connected, for INFO CONNECTIONS; without it (a client the server does not trust
+  // with other clients' addresses) that level is refused.
+  void SetConnectionList(ConnectionList list) { connections_ = std::move(list); }
+  // This client's requests and progress as INFO CONNECTIONS shows them (host, port and connection
+  // time are the server's to fill in).
+  SeedLinkConnection Describe() const;
 
   // The client's bytes; replies go to the output. nowUs stamps INFO records.
   void Receive(std::string_view bytes, std::int64_t nowUs);
@@ -77,6 +87,7 @@ class SeedLinkSession {
   std::uint64_t cursor_ = 0;
   std::uint64_t packetsSent_ = 0;
   std::string closeReason_;
+  ConnectionList connections_;
 };
 
 }  // namespace velmont

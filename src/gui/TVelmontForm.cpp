@@ -38,6 +38,8 @@ void ApplyFonts(Ui::TVelmontForm& ui, QMainWindow& window) {
     count->setFont(FontOf("MS Sans Serif", 11, false));
   for (QLabel* caption : {ui.BlockErrorCaptionLabel, ui.spsErrorCaptionLabel, ui.SecErrorCaptionLabel})
     caption->setFont(FontOf("MS Sans Serif", 12, false));
+  // "Save miniSEED" is the longest caption of the Save group: whole at 11 pixels in the group's width.
+  ui.SaveMseedCheckBox->setFont(FontOf("MS Sans Serif", 11, false));
   ui.PortComboBox->setFont(FontOf("MS Sans Serif", 11, false));
   ui.GPSLabel->setFont(FontOf("MS Sans Serif", 16, false));
   ui.StartPanel->setFont(FontOf("MS Sans Serif", 16, true));

@@ -40,6 +40,7 @@ struct SeedLinkServer::Client {
   QTcpSocket* socket = nullptr;
   std::unique_ptr<SeedLinkSession> session;
   QString peer;
+  std::int64_t connectedUs = 0;
   QElapsedTimer connected;
   QElapsedTimer lastProgress;  // the last time the socket took bytes (or had none waiting)
 };
@@ -125,6 +126,17 @@ int SeedLinkServer::StreamingClientCount() const {
   }));
 }
 
+std::vector<SeedLinkConnection> SeedLinkServer::Connections() const {
+  std::vector<SeedLinkConnection> list;
+  for (const auto& c : clients_) {
+    SeedLinkConnection& d = list.emplace_back(c->session->Describe());
+    d.host = c->socket->peerAddress().toString().toStdString();
+    d.port = c->socket->peerPort();
+    d.connectedUs = c->connectedUs;
+  }
+  return list;
+}
+
 void SeedLinkServer::Log(const QString& line) const {
   if (log_)
     log_(line);
@@ -153,6 +165,9 @@ void SeedLinkServer::OnNewConnection() {
     c->socket = socket;
     c->session = std::make_unique<SeedLinkSession>(ring_, identity_);
     c->peer = peer;
+    c->connectedUs = NowUs();
+    // Other clients' addresses are shown to clients on this machine only.
+    if (Loopback(from)) c->session->SetConnectionList([this] { return Connections(); });
     c->connected.start();
     c->lastProgress.start();
     // The commands are short: a client that floods is read in small pieces and cut off at 255 bytes.

@@ -74,6 +74,8 @@ class SeedLinkServer : public QObject, public RecordSink {
   std::size_t QueuedBytes() const;
   std::uint64_t PacketsSent() const { return packetsSent_; }
   const RecordRing& Ring() const { return ring_; }
+  // Every client as INFO CONNECTIONS lists it.
+  std::vector<SeedLinkConnection> Connections() const;
 
  signals:
   void statusChanged();

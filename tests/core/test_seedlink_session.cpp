@@ -123,7 +123,68 @@ TEST(SeedLinkSession, InfoIsAnsweredWhileStreamingAndUnknownLevelsAsErr) {
   f.Add("VORN", "SHZ", 10, 8);
   f.session.Pump(Budget);
   EXPECT_EQ(Pieces(f.session.TakeOutput()), (Pieces_{"SL000001:7", "INFO:INF", "SL000002:8"}));
-  EXPECT_EQ(f.Say("INFO GAPS\n"), (Pieces_{"INFO:ERR"}));
+  EXPECT_EQ(f.Say("INFO FORMATS\n"), (Pieces_{"INFO:ERR"}));
+  EXPECT_EQ(f.Say("INFO CONNECTIONS\n"), (Pieces_{"INFO:ERR"})) << "a client not trusted with the list";
+}
+
+// The XML text of the INFO records in an output.
+std::string InfoXml(const std::string& out) {
+  std::string xml;
+  for (std::size_t at = 0; at + 520 <= out.size(); at += 520) {
+    const auto* r = reinterpret_cast<const unsigned char*>(out.data() + at + 8);
+    xml.append(out, at + 8 + 64, static_cast<std::size_t>(r[30] << 8 | r[31]));
+  }
+  return xml;
+}
+
+// The fill byte is also the record's sample count (257 x fill): records 10 s apart follow each
+// other; 30 s apart leave 20 s of samples missing.
+TEST(SeedLinkSession, InfoGapsListsTheSamplesMissingBetweenRecordsOfAStream) {
+  Fixture f;
+  f.Add("VORN", "SHZ", 0, 1);
+  f.Add("VORN", "SHZ", 10, 1);
+  f.Add("VORN", "SHN", 0, 1);
+  f.Add("VORN", "SHZ", 40, 1);
+  f.Add("VORN", "SHN", 10, 1);
+  f.session.Receive("INFO GAPS\n", 0);
+  const std::string xml = InfoXml(f.session.TakeOutput());
+  EXPECT_NE(
+      xml.find(
+          "seedname=\"SHN\" type=\"D\" begin_time=\"2024/03/01 00:00:00.0000\" end_time=\"2024/03/01 "
+          "00:00:19.9900\" begin_recno=\"0\" end_recno=\"0\" gap_check=\"enabled\" gap_treshold=\"0\"/>"),
+      std::string::npos)
+      << xml;
+  EXPECT_NE(
+      xml.find(
+          "seedname=\"SHZ\" type=\"D\" begin_time=\"2024/03/01 00:00:00.0000\" end_time=\"2024/03/01 "
+          "00:00:49.9900\" begin_recno=\"0\" end_recno=\"0\" gap_check=\"enabled\" gap_treshold=\"0\">\n"
+          "<gap begin_time=\"2024/03/01 00:00:19.9900\" end_time=\"2024/03/01 00:00:40.0000\"/>\n</stream>"),
+      std::string::npos)
+      << xml;
+}
+
+TEST(SeedLinkSession, InfoConnectionsListsTheClientsWithTheirRequests) {
+  Fixture f;
+  SeedLinkSession other(f.ring, f.id);
+  other.Receive("STATION VORN XX\nSELECT ??Z\nTIME 2024,3,1,0,0,0 2024,3,1,1,0,0\nEND\n", 0);
+  f.session.SetConnectionList([&] {
+    SeedLinkConnection c = other.Describe();
+    c.host = "127.0.0.1";
+    c.port = 40000;
+    return std::vector<SeedLinkConnection>{c, f.session.Describe()};
+  });
+  f.session.Receive("INFO CONNECTIONS\n", 0);
+  const std::string xml = InfoXml(f.session.TakeOutput());
+  EXPECT_NE(xml.find("<station name=\"VORN\" network=\"XX\" begin_seq=\"000001\" end_seq=\"000001\" "
+                     "stream_check=\"enabled\">\n<connection host=\"127.0.0.1\" port=\"40000\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("realtime=\"yes\" end_of_data=\"no\">\n<window begin_time=\"2024/03/01 00:00:00.0000\" "
+                     "end_time=\"2024/03/01 01:00:00.0000\"/>\n<selector pattern=\"??Z\"/>\n</connection>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<station name=\"\" network=\"\""), std::string::npos)
+      << "the asking client, no request yet";
 }
 
 TEST(SeedLinkSession, InfoStreamsListsEveryStreamAcrossRecords) {

@@ -45,6 +45,13 @@ class Pty {
     ::ioctl(slave_, FIONREAD, &n);
     return n;
   }
+  // Writes as fast as the monitor takes the bytes, far faster than any line carries them.
+  void WriteAtOnce(const Bytes& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (w > 0) done += static_cast<std::size_t>(w);
+    }
+  }
   // Writes at the line rate: one chunk per millisecond.
   void WriteAtLineRate(const Bytes& bytes) {
     const std::size_t chunk = kLineBytesPerSecond / 1000;

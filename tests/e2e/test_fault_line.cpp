@@ -216,6 +216,48 @@ TEST(FaultGarbageOnTheLine, TheDisplayIsLiveAgainWithinTwoSeconds) {
   EXPECT_EQ(monitor.Wait(), 0) << monitor.Stderr();
 }
 
+// The device's stream arrives far faster than any line carries it, all during the pause after its
+// header block: the input queue takes 1 MiB and loses what does not fit, as a port's queue does.
+// The loss is counted, shown in red while it happens and reported at the end; every byte the queue
+// kept is in the recording.
+TEST(FaultInputQueue, AnOverflowIsCountedShownAndReported) {
+  const DeviceStream d = BuildDeviceStream(100, 4000, false);  // 5.2 MB
+  TempDir tmp;
+  const auto run = tmp.Path() / "run";
+  std::filesystem::create_directories(run);
+  Pty pty;
+  Child monitor(HeadlessArgs(pty.SlaveName(), run), tmp.Path());
+  ASSERT_TRUE(monitor.WaitForOutput("waiting for VORN")) << monitor.Stderr();
+  const auto start = std::chrono::steady_clock::now();
+  pty.WriteAtOnce(d.bytes);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(monitor.WaitForOutput(R"({"control": "StatusBar", "text": " Input queue full: )", 10000))
+      << "the stream took " << took << " ms to reach the monitor";
+  EXPECT_TRUE(monitor.WaitForOutput(R"({"control": "StatusBar", "colour": "#FF0000"})", 1000));
+  // STOP drops what still waits in the queue (the stop request is seen at the loop's next wait):
+  // it comes once the pause is over and the queue is worked off.
+  while (pty.Unread() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  monitor.Signal(SIGINT);
+  EXPECT_EQ(monitor.Wait(), 0) << monitor.Stderr();
+
+  unsigned long long lost = 0;
+  const std::string err = monitor.Stderr();
+  const std::size_t line = err.rfind('\n', err.find(" received bytes lost: the input queue was full"));
+  ASSERT_EQ(
+      std::sscanf(err.c_str() + (line == std::string::npos ? 0 : line + 1), "velmont: %llu received", &lost),
+      1)
+      << err;
+  const Bytes rec = TheRecording(ReadDirectory(run));
+  const std::size_t body = d.bytes.size() - d.bodyOffset;
+  std::printf("%llu of %zu bytes lost (the stream took %lld ms to reach the monitor)\n", lost, body,
+              static_cast<long long>(took));
+  ASSERT_GT(rec.size(), 1 + d.headerText.size() + 57);
+  EXPECT_EQ(rec.size() - (1 + d.headerText.size() + 57) + lost, body)
+      << "each byte after the header is either recorded or counted as lost";
+}
+
 // Resident memory of a process in kB, from /proc.
 long ResidentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -65,6 +65,17 @@ std::size_t OffsetOfSecond(const DeviceStream& d, int second) {
   return at;
 }
 
+// A pipe whose reader has taken nothing yet and whose buffer is full: the write end, blocking as an
+// ordinary standard output is, in out[1].
+bool FullPipe(int out[2]) {
+  if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  const char fill[4096] = {};
+  while (::write(out[1], fill, sizeof fill) > 0) {
+  }
+  ::fcntl(out[1], F_SETFL, 0);
+  return true;
+}
+
 // A hang-up of the terminal (SIGHUP) is a STOP: the whole recording is finished, exit 0.
 TEST(FaultOutput, SighupActsAsStop) {
   const DeviceStream d = BuildDeviceStream(10);
@@ -161,11 +172,7 @@ TEST(FaultOutput, StalledEventReaderNeverStallsTheAcquisition) {
   const std::string port = Lines(sim.Stdout()).front();
 
   int out[2];
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
-  const char fill[4096] = {};
-  while (::write(out[1], fill, sizeof fill) > 0) {
-  }
-  ::fcntl(out[1], F_SETFL, 0);  // the monitor gets an ordinary, blocking, full standard output
+  ASSERT_TRUE(FullPipe(out));
   Child monitor(HeadlessArgs(port, run), tmp.Path(), StdoutTo{out[1], {}, false});
   ::close(out[1]);
 
@@ -191,6 +198,38 @@ TEST(FaultOutput, StalledEventReaderNeverStallsTheAcquisition) {
   ::close(out[0]);
   // At least four of the six seconds reached the recording (about 1.4 kB each).
   ExpectFinishedRecording(run, 4 * 1300);
+}
+
+// The same stalled reader that never reads again: the event lines still waiting at STOP get 10 s
+// without progress, then the monitor gives them up, says so and exits, the recording finished.
+TEST(FaultOutput, EventReaderStalledAtStopIsGivenUpAfterTenSeconds) {
+  TempDir tmp;
+  const auto run = tmp.Path() / "run", simDir = tmp.Path() / "sim";
+  std::filesystem::create_directories(run);
+  std::filesystem::create_directories(simDir);
+  Child sim({VELMONT_SIM_EXE, "--pty", "--seconds", "30", "--seed", "3", "--start", "2026-06-24 13:45:00"},
+            simDir);
+  ASSERT_TRUE(sim.WaitForOutput("/dev/")) << sim.Stderr();
+  int out[2];
+  ASSERT_TRUE(FullPipe(out));
+  Child monitor(HeadlessArgs(Lines(sim.Stdout()).front(), run), tmp.Path(), StdoutTo{out[1], {}, false});
+  ::close(out[1]);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  monitor.Signal(SIGINT);
+  const auto stopped = std::chrono::steady_clock::now();
+  const int status = monitor.Wait(30000);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped)
+          .count();
+  ::close(out[0]);
+  std::printf("exited %lld ms after SIGINT\n", static_cast<long long>(waited));
+  ASSERT_NE(status, -1) << "still running 30 s after SIGINT";
+  EXPECT_EQ(status, 1);
+  EXPECT_GE(waited, 9500) << "the reader was not given its 10 s";
+  EXPECT_NE(monitor.Stderr().find("velmont: standard output: the --events reader took nothing for 10000 ms"),
+            std::string::npos)
+      << monitor.Stderr();
+  ExpectFinishedRecording(run, 2 * 1300);
 }
 
 }  // namespace

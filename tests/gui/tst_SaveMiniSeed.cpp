@@ -1,60 +1,23 @@
 // The window's "Save miniSEED" box over a real pseudo-terminal: checked at START, the samples the
 // simulated logger sent are in the SDS archive under the working directory's archive/ after STOP,
 // with the codes of station.txt; a station.txt with a bad code is refused naming the key.
-#include "StreamGenerator.h"  // the simulator's headers come before Qt's (a field named "signals")
+#include "SimulatedDevice.h"  // before Qt's headers
 
 #include <libmseed.h>
 
 #include <QDir>
 #include <QMessageBox>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
-
-#include "GuiTestSupport.h"
 
 using namespace velmont;
 using namespace velmont::test;
 
 namespace {
 
-sim::SimConfig DeviceConfig() {
-  sim::SimConfig config;
-  config.channels = 3;
-  config.sampleRate = 100;
-  config.deviceNumber = "017";
-  config.seconds = 12;
-  config.startGpsSeconds = sim::GpsSecondsFromCivil(2024, 7, 16, 12, 0, 0) + config.leapSeconds;
-  return config;
-}
-
 void WriteStationFile(const QTemporaryDir& dir, const std::string& text) {
   std::ofstream(dir.filePath("station.txt").toStdString()) << text;
-}
-
-// Runs the device's whole stream through the window and stops it.
-void RunDevice(TVelmontForm& window, PtyPair& port, sim::StreamGenerator& device,
-               std::int32_t* sentInstants) {
-  QSignalSpy finished(&window, &TVelmontForm::acquisitionFinished);
-  window.StartPanelClick();
-  std::vector<std::uint8_t> bytes;
-  device.Preamble(bytes);
-  sim::SecondTruth truth;
-  *sentInstants = 0;
-  while (device.AppendSecond(bytes, &truth))
-    *sentInstants += static_cast<std::int32_t>(truth.instants.size());
-  // In pieces the line's buffer takes, the window reading between them.
-  for (std::size_t at = 0; at < bytes.size(); at += 2048) {
-    port.Write(std::vector<std::uint8_t>(
-        bytes.begin() + static_cast<std::ptrdiff_t>(at),
-        bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 2048, bytes.size()))));
-    QTest::qWait(2);
-  }
-  // All but the last block, which no marker ends, are decoded.
-  QTRY_VERIFY_WITH_TIMEOUT(window.State().GoodBlockCount >= *sentInstants - 1, 20000);
-  window.StartPanelClick();  // STOP
-  QVERIFY(finished.wait(5000) || finished.count() == 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // texts that fit their boxes, and the panels reached and pressed from the keyboard.
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
@@ -109,6 +110,27 @@ class WindowLookTest : public QObject {
       QVERIFY(label->geometry().right() < next.left());
       QVERIFY(!label->geometry().intersects(window->Controls().ErrorGroupBox->geometry()));
     }
+  }
+
+  // Every check box shows its whole caption beside its indicator ("Save miniSE" was cut), inside
+  // its group's frame.
+  void checkBoxCaptionsShowWhole() {
+    auto window = MakeWindow();
+    const auto boxes = window->findChildren<QCheckBox*>();
+    QVERIFY(boxes.size() >= 7);
+    QStringList cut;
+    for (QCheckBox* box : boxes) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = box->text();
+      const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+      const int needed = box->fontMetrics().boundingRect(box->text()).right() + 1;  // the last inked column
+      if (needed > text.width())
+        cut << QString("%1 needs %2 px, has %3").arg(box->objectName()).arg(needed).arg(text.width());
+      const QRect frame = box->parentWidget()->rect().adjusted(1, 1, -1, -1);
+      if (!frame.contains(box->geometry())) cut << box->objectName() + " leaves its group";
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
   }
 
   // START/STOP, zoom and amplitude: Tab reaches them, Space and Enter press them.

@@ -2,6 +2,7 @@
 // records handed to the server, byte for byte, in every mode it has.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -145,6 +146,35 @@ TEST_F(SlinktoolTest, ListsStationsAndStreams) {
   Peer id(PeerProgram("slinktool"), {"-I", address_});
   ASSERT_TRUE(id.WaitForExit(10000));
   EXPECT_TRUE(id.Output().contains("SeedLink v3.1 (velmont)")) << id.Output().toStdString();
+}
+
+// INFO GAPS and INFO CONNECTIONS as slinktool prints them: the 20 s the logger did not send, and the
+// client streaming beside it (a loopback client may see the others).
+TEST_F(SlinktoolTest, GapsAndConnectionsAsSlinktoolReadsThem) {
+  Feed(0, records_.size());
+  const auto later = PackRecords("VORN", "SHZ", T0 + 60 * 1000000LL, 100, 1000);
+  for (const auto& r : later) server_->TakeRecord(r.record);
+  Peer gaps(PeerProgram("slinktool"), {"-G", address_});
+  ASSERT_TRUE(gaps.WaitForExit(10000));
+  const QString g = gaps.Output();
+  EXPECT_TRUE(
+      g.contains("XX_VORN      00_SHZ        2024/03/01 00:00:00.0000 - 2024/03/01 00:01:09.9900\n"
+                 "  Gap: 2024/03/01 00:00:39.9900 - 2024/03/01 00:01:00.0000\n"))
+      << g.toStdString();
+  EXPECT_EQ(g.count("Gap:"), 1) << "the other streams have none";
+
+  Peer streaming(PeerProgram("slinktool"), {"-S", "XX_VORN:SHZ", "-o", Path("live.mseed"), address_});
+  ASSERT_TRUE(WaitForStreamingClients(1)) << streaming.Output().toStdString();
+  Feed(0, 12);
+  ASSERT_TRUE(WaitFor([&] { return server_->PacketsSent() >= 2; }, 10000));
+  Peer connections(PeerProgram("slinktool"), {"-f", "-C", address_});
+  ASSERT_TRUE(connections.WaitForExit(10000));
+  const QString c = connections.Output();
+  EXPECT_TRUE(c.contains(QRegularExpression("127.0.0.1 \\[:\\d+\\], connected at 20\\d\\d/")))
+      << c.toStdString();
+  EXPECT_TRUE(c.contains("Station ID: XX_VORN")) << c.toStdString();
+  EXPECT_TRUE(c.contains("Selector: SHZ")) << c.toStdString();
+  EXPECT_TRUE(c.contains(QString("Transmit: %1 packets").arg(server_->PacketsSent()))) << c.toStdString();
 }
 
 }  // namespace
