@@ -16,6 +16,7 @@
 #include "StreamLoop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Acquisition.h"
@@ -23,6 +24,7 @@
 #include "Gps.h"
 #include "Header.h"
 #include "HighPass.h"
+#include "MarkerScan.h"
 #include "Plot.h"
 #include "Recording.h"
 #include "TimeShift.h"
@@ -243,8 +245,10 @@ bool StreamLoop::PassTop() {
     s_.StreamByte = *next_++;
   blockStart_ = s_.StreamBufferLength;
   if (s_.SaveStream) AppendStreamByte(s_, s_.StreamByte);
-  if (IsMarker(s_.StreamByte)) BeginBlock();  // a stray payload byte ends the pass
-  return true;
+  if (!IsMarker(s_.StreamByte)) return true;  // a stray payload byte ends the pass
+  BeginBlock();
+  // Most blocks are data blocks: their payload is taken at once, without a turn of Run.
+  return step_ == Step::DataPayload ? DataPayload() : true;
 }
 
 void StreamLoop::BeginBlock() {
@@ -297,18 +301,18 @@ bool StreamLoop::DataPayload() {
   // Up to the first marker or the byte after a full payload, whichever comes first.
   const auto room = static_cast<std::size_t>(payloadLimit_ - s_.BlockPos + 1);
   const std::uint8_t* const from = next_;
-  const std::uint8_t* const last = from + std::min(room, Available());
-  const std::uint8_t* p = from;
-  while (p < last && !IsMarker(*p)) ++p;
-  const bool endedByMarker = p < last;
-  const std::uint8_t* const to = endedByMarker ? p + 1 : last;
-  const auto count = static_cast<std::size_t>(to - from);
+  const std::size_t span = std::min(room, Available());
+  const std::size_t payload = FindMarker(from, span);
+  const bool endedByMarker = payload < span;
+  const std::size_t count = endedByMarker ? payload + 1 : span;
 
-  std::copy(from, to, s_.BlockPayload.begin() + s_.BlockPos);
+  // BlockPayload has room for payloadLimit_ + 1 bytes: the payload and the byte that ends it.
+  std::memcpy(s_.BlockPayload.data() + s_.BlockPos, from, count);
   s_.BlockPos += static_cast<std::int32_t>(count);
-  s_.BlockByte = to[-1];
-  if (s_.SaveStream) AppendStreamBytes(s_, from, count);
-  next_ = to;
+  s_.BlockByte = from[count - 1];
+  // The ending marker is not recorded here: the next pass records it when it takes it.
+  if (s_.SaveStream) AppendStreamBytes(s_, from, payload);
+  next_ = from + count;
 
   if (endedByMarker) {
     EndDataBlock(true);
@@ -324,10 +328,9 @@ bool StreamLoop::DataPayload() {
 void StreamLoop::EndDataBlock(bool endedByMarker) {
   const bool secondMark = s_.StreamByte == SecondMarker;
   if (endedByMarker) {
-    s_.BlockPos -= 1;  // the marker is not payload
-    // Out of StreamBuffer before decoding, so a flush inside DecodeDataBlock never writes it; the
-    // next pass appends it again when it takes it.
-    if (s_.SaveStream) DropLastStreamByte(s_);
+    // The marker is not payload and was not put into StreamBuffer, so a flush inside
+    // DecodeDataBlock never writes it; the next pass records it when it takes it.
+    s_.BlockPos -= 1;
     DecodeDataBlock(s_);  // reads this block's own marker in StreamByte
     s_.StreamByte = s_.BlockByte;
     s_.MarkerPending = true;
