@@ -338,9 +338,11 @@ void StreamLoop::EndDataBlock(bool endedByMarker) {
     DecodeDataBlock(s_);
   }
   if (observer_) observer_->DataBlock(s_, secondMark);
-  if (s_.BlockErrorFlag) v_.SetText(Control::BlockErrorLabel, std::to_string(s_.BlockErrorCount));
-  if (s_.SecErrorFlag) v_.SetText(Control::SecErrorLabel, std::to_string(s_.SecErrorCount));
-  if (s_.SpsErrorFlag) v_.SetText(Control::spsErrorLabel, std::to_string(s_.SpsErrorCount));
+  // The second and sample-count flags stay up for every block of the second after an error one:
+  // each of those blocks writes the count again, formatted only when it changed.
+  if (s_.BlockErrorFlag) v_.SetText(Control::BlockErrorLabel, blockErrorText_.Of(s_.BlockErrorCount));
+  if (s_.SecErrorFlag) v_.SetText(Control::SecErrorLabel, secErrorText_.Of(s_.SecErrorCount));
+  if (s_.SpsErrorFlag) v_.SetText(Control::spsErrorLabel, spsErrorText_.Of(s_.SpsErrorCount));
   if (s_.SecondSampleCount == s_.SampleRate) {
     if (s_.NewScreen) PrepareScreen(s_);
     PlotOneSecond(s_, v_);
