@@ -36,6 +36,8 @@ constexpr std::uint8_t FirstMarkerValue = 0x80;  // bytes below are payload
 constexpr std::uint8_t CarriageReturn = 0x0D;
 // The queue is compacted once this many taken bytes sit in front of it.
 constexpr std::size_t QueueCompactThreshold = 1 << 16;
+// New bytes put behind waiting ones at a time: more than the longest wait (a GPS text of 71).
+constexpr std::size_t QueueJoinBytes = 256;
 
 bool IsMarker(std::uint8_t b) {
   return b >= FirstMarkerValue;
@@ -73,15 +75,24 @@ void StreamLoop::Connect2Vorn() {
 
 void StreamLoop::Feed(const std::uint8_t* data, std::size_t count) {
   if (step_ == Step::Ended || count == 0) return;
-  if (InputCount() == 0) {
-    // Nothing waiting: run straight over the new bytes and keep only what is left.
-    queue_.clear();
-    queueHead_ = 0;
-    const std::size_t taken = Run(data, data + count);
-    if (step_ != Step::Ended) queue_.insert(queue_.end(), data + taken, data + count);
-  } else {
-    queue_.insert(queue_.end(), data, data + count);
+  const std::uint8_t* next = data;
+  const std::uint8_t* const end = data + count;
+  // Bytes still waiting from an earlier Feed (most often the start of a block the previous chunk
+  // cut) are joined by just enough new ones for the loop to take them; the rest is not copied.
+  while (next < end && InputCount() > 0 && step_ != Step::HeaderPause && step_ != Step::Ended) {
+    const std::size_t joined = std::min(static_cast<std::size_t>(end - next), QueueJoinBytes);
+    queue_.insert(queue_.end(), next, next + joined);
+    next += joined;
     Process();
+  }
+  if (step_ != Step::Ended && next < end) {
+    if (InputCount() == 0) {
+      // Nothing waiting: run straight over the new bytes and keep only what is left.
+      queue_.clear();
+      queueHead_ = 0;
+      next += Run(next, end);
+    }
+    if (step_ != Step::Ended) queue_.insert(queue_.end(), next, end);
   }
   if (s_.ListFailure) EndOnListFailure();
   SyncRecording();
