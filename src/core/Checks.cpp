@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "ScreenBuffer.h"
 
@@ -95,19 +96,121 @@ std::string FormatFixed(double value, int decimals, int width) {
   return text;
 }
 
-void NoiseCheck(AcquisitionState& s, View& v) {
+namespace {
+
+// The sums of squares in extended precision, one addition after the other: the reference for the
+// exact integer sums below, and the way when those would not be exact.
+long double ExtendedSumOfSquares(const AcquisitionState& s, int channel, std::int64_t n) {
+  long double sumOfSquares = 0.0L;
+  for (std::int64_t t = 0; t < n; ++t) {
+    const long double deviation = static_cast<double>(
+        static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, t, channel)]) - s.ChannelOffset[channel]);
+    sumOfSquares += deviation * deviation;
+  }
+  return sumOfSquares;
+}
+
+// One pass over `instants` instants of Channels channels: the extremes and the sums of the squared
+// deviations from the offsets, in 64-bit integers (they wrap when they overflow; the caller only
+// uses sums it knows fit). The channel count is a constant so the compiler keeps every
+// accumulator in a register.
+template <std::size_t Channels>
+void MeasureInstants(const std::int32_t* samples, std::int64_t instants, const ChannelArray& offsets,
+                     ScreenStats& stats, std::array<std::uint64_t, MaxChannels + 1>& sums) {
+  std::array<std::int32_t, Channels> largest{}, smallest{};
+  std::array<std::int64_t, Channels> offset{};
+  std::array<std::uint64_t, Channels> sum{};
+  for (std::size_t c = 0; c < Channels; ++c) {
+    largest[c] = smallest[c] = samples[c];
+    offset[c] = offsets.Entries[c + 1];
+  }
+  for (std::int64_t t = 0; t < instants; ++t, samples += Channels) {
+    for (std::size_t c = 0; c < Channels; ++c) {
+      const std::int32_t value = samples[c];
+      largest[c] = std::max(largest[c], value);
+      smallest[c] = std::min(smallest[c], value);
+      const std::int64_t deviation = value - offset[c];
+      const auto magnitude = static_cast<std::uint64_t>(deviation < 0 ? -deviation : deviation);
+      sum[c] += magnitude * magnitude;
+    }
+  }
+  for (std::size_t c = 0; c < Channels; ++c) {
+    stats.largest.Entries[c + 1] = largest[c];
+    stats.smallest.Entries[c + 1] = smallest[c];
+    sums[c + 1] = sum[c];
+  }
+}
+
+// True when no partial sum of `instants` squares of deviations up to `largestDeviation` can reach
+// the integers long double holds exactly (nor wrap 64 bits): the integer sum is then the sum the
+// additions in extended precision give, bit for bit.
+bool IntegerSumIsExact(std::uint64_t largestDeviation, std::int64_t instants) {
+  constexpr int Digits = std::numeric_limits<long double>::digits;
+  constexpr std::uint64_t ExactLimit =
+      Digits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << Digits) - 1;
+  if (instants <= 0 || largestDeviation == 0) return true;
+  if (largestDeviation > std::numeric_limits<std::uint32_t>::max()) return false;
+  return largestDeviation * largestDeviation <= ExactLimit / static_cast<std::uint64_t>(instants);
+}
+
+}  // namespace
+
+ScreenStats MeasureScreen(const AcquisitionState& s) {
+  ScreenStats stats;
   const int channels = ChannelsInUse(s);
-  const std::int64_t n = InstantsInScreen(s);
+  stats.instants = InstantsInScreen(s);
+  // The extremes look at the first instant even of an empty screen.
+  const std::int64_t measured = std::max<std::int64_t>(stats.instants, 1);
+  std::array<std::uint64_t, MaxChannels + 1> sums{};
+  const std::int32_t* const samples = s.SampleBuffer.data();
+  switch (channels) {
+    case 1:
+      MeasureInstants<1>(samples, measured, s.ChannelOffset, stats, sums);
+      break;
+    case 2:
+      MeasureInstants<2>(samples, measured, s.ChannelOffset, stats, sums);
+      break;
+    case 3:
+      MeasureInstants<3>(samples, measured, s.ChannelOffset, stats, sums);
+      break;
+    case 4:
+      MeasureInstants<4>(samples, measured, s.ChannelOffset, stats, sums);
+      break;
+    case 5:
+      MeasureInstants<5>(samples, measured, s.ChannelOffset, stats, sums);
+      break;
+    default:
+      MeasureInstants<MaxChannels>(samples, measured, s.ChannelOffset, stats, sums);
+      break;
+  }
+  if (stats.instants < 2) return stats;  // no scatter is taken
+  for (int i = 1; i <= channels; ++i) {
+    const std::int64_t offset = s.ChannelOffset[i];
+    const auto largestDeviation = static_cast<std::uint64_t>(
+        std::max(std::int64_t{stats.largest[i]} - offset, offset - std::int64_t{stats.smallest[i]}));
+    stats.sumOfSquares[static_cast<std::size_t>(i)] =
+        IntegerSumIsExact(largestDeviation, stats.instants)
+            ? static_cast<long double>(sums[static_cast<std::size_t>(i)])
+            : ExtendedSumOfSquares(s, i, stats.instants);
+  }
+  return stats;
+}
+
+void NoiseCheck(AcquisitionState& s, View& v) {
+  NoiseCheck(s, v, MeasureScreen(s));
+}
+
+void SignalCheck(AcquisitionState& s, View& v) {
+  SignalCheck(s, v, MeasureScreen(s));
+}
+
+void NoiseCheck(AcquisitionState& s, View& v, const ScreenStats& stats) {
+  const int channels = ChannelsInUse(s);
+  const std::int64_t n = stats.instants;
   for (int i = 1; i <= channels; ++i) {
     // A screen of one instant has no scatter to speak of: its noise label keeps its caption.
     if (n >= 2) {
-      long double sumOfSquares = 0.0L;
-      for (std::int64_t t = 0; t < n; ++t) {
-        const long double deviation = static_cast<double>(
-            static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, t, i)]) - s.ChannelOffset[i]);
-        sumOfSquares += deviation * deviation;
-      }
-      const long double sigma = std::sqrt(sumOfSquares / (n - 1));
+      const long double sigma = std::sqrt(stats.sumOfSquares[static_cast<std::size_t>(i)] / (n - 1));
       if (sigma > 0) {
         const double dB = static_cast<double>(20.0L * std::log10(FullRangeCounts / sigma));
         const double bits = dB / DbPerBit;
@@ -121,18 +224,10 @@ void NoiseCheck(AcquisitionState& s, View& v) {
   }
 }
 
-void SignalCheck(AcquisitionState& s, View& v) {
+void SignalCheck(AcquisitionState& s, View& v, const ScreenStats& stats) {
   const int channels = ChannelsInUse(s);
-  const std::int64_t n = std::max<std::int64_t>(InstantsInScreen(s), 1);
   for (int i = 1; i <= channels; ++i) {
-    std::int32_t largest = s.SampleBuffer[SamplePosition(s, 0, i)];
-    std::int32_t smallest = largest;
-    for (std::int64_t t = 1; t < n; ++t) {
-      const std::int32_t value = s.SampleBuffer[SamplePosition(s, t, i)];
-      largest = std::max(largest, value);
-      smallest = std::min(smallest, value);
-    }
-    const std::int64_t peakToPeak = static_cast<std::int64_t>(largest) - smallest;
+    const std::int64_t peakToPeak = static_cast<std::int64_t>(stats.largest[i]) - stats.smallest[i];
     const double volts = std::fabs(VoltsOf(peakToPeak, s.Gain));
     const auto [value, unit] = ScaleToVoltUnit(volts);
     // The decimals follow the unrounded value: 9.9999744 mV keeps 4 and reads "10.0000 mV".

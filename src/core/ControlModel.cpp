@@ -189,7 +189,7 @@ void ControlModel::SetUpAsTheFormCreatesIt() {
 
 void ControlModel::SetText(Control c, const std::string& text) {
   At(c).text = text;
-  Report(ViewEvent::MakeText(c, text));
+  if (observer_) observer_(ViewEvent::MakeText(c, text));  // the event's copy only when it is read
 }
 
 void ControlModel::SetColour(Control c, Rgb colour) {

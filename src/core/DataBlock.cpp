@@ -41,19 +41,25 @@ std::string TimedLine(const AcquisitionState& s, std::int64_t number, std::strin
 
 // Stores the instant of a correct block. A block that would not fit SampleBuffer (the screen
 // invariant broken) is not stored; it still counts, so the screen ends on time and starts over.
+// The buffer, the payload and the write position are held in locals: a store into the int32
+// buffer could otherwise alias any int32 of the state and force them to be read again per channel.
 void StoreInstant(AcquisitionState& s) {
   const std::int32_t channels = s.ChannelCount;
+  const std::int32_t pos = s.SampleWritePos;
   const bool channelsValid = channels >= 1 && channels <= MaxChannels && s.BlockPayloadLength == 4 * channels;
-  const bool fits = s.SampleWritePos >= 0 &&
-                    static_cast<std::size_t>(s.SampleWritePos) + static_cast<std::size_t>(channels) <=
-                        std::min(s.SampleBuffer.size(), s.SecondMarkFlags.size());
+  const bool fits = pos >= 0 && static_cast<std::size_t>(pos) + static_cast<std::size_t>(channels) <=
+                                    std::min(s.SampleBuffer.size(), s.SecondMarkFlags.size());
   if (!channelsValid || !fits) return;
-  for (std::int32_t c = 1; c <= channels; ++c) {
-    std::int32_t v = DecodeChannelValue(&s.BlockPayload[static_cast<std::size_t>(4 * (c - 1) + 1)]);
-    if (s.HighPassOn) v = HighPassStep(s, c, v);
-    s.SampleBuffer[static_cast<std::size_t>(s.SampleWritePos + c - 1)] = v;
+  const std::uint8_t* const payload = s.BlockPayload.data() + 1;
+  std::int32_t* const out = s.SampleBuffer.data() + pos;
+  const auto count = static_cast<std::size_t>(channels);
+  if (s.HighPassOn) {
+    for (std::size_t c = 0; c < count; ++c)
+      out[c] = HighPassStep(s, static_cast<int>(c) + 1, DecodeChannelValue(payload + 4 * c));
+  } else {
+    for (std::size_t c = 0; c < count; ++c) out[c] = DecodeChannelValue(payload + 4 * c);
   }
-  s.SecondMarkFlags[static_cast<std::size_t>(s.SampleWritePos)] = s.StreamByte == SecondMarker ? 1 : 0;
+  s.SecondMarkFlags[static_cast<std::size_t>(pos)] = s.StreamByte == SecondMarker ? 1 : 0;
 }
 
 void ReportBlockError(AcquisitionState& s, std::int32_t received) {
@@ -99,12 +105,6 @@ void CheckSecondMark(AcquisitionState& s) {
 }
 
 }  // namespace
-
-std::int32_t DecodeChannelValue(const std::uint8_t* fourBytes) {
-  std::int32_t v = fourBytes[0] * 131072 + fourBytes[1] * 1024 + fourBytes[2] * 8 + fourBytes[3];
-  if (v > 0x7FFFFF) v -= 16777216;
-  return v;
-}
 
 void DecodeDataBlock(AcquisitionState& s) {
   s.BlockErrorFlag = false;

@@ -210,8 +210,9 @@ void PlotOneSecond(AcquisitionState& s, View& v) {
 
   s.ScreenSecond += 1;
   if (s.ScreenSecond >= s.ScreenSeconds) {
-    NoiseCheck(s, v);
-    SignalCheck(s, v);
+    const ScreenStats stats = MeasureScreen(s);
+    NoiseCheck(s, v, stats);
+    SignalCheck(s, v, stats);
     s.ScreenSecond = 0;
     s.SampleWritePos = 0;
     s.NewScreen = true;

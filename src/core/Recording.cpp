@@ -123,28 +123,10 @@ void OpenRecordingFile(AcquisitionState& s) {
   if (!s.RecordingFile.Create(path)) s.SaveStream = false;
 }
 
-void AppendStreamByte(AcquisitionState& s, std::uint8_t byte) {
-  const auto length = static_cast<std::size_t>(s.StreamBufferLength);
-  if (length >= s.StreamBuffer.size()) {
-    // A long screen at a low rate can gather more than the initial size before its last second.
-    s.StreamBuffer.resize(std::max<std::size_t>(2 * s.StreamBuffer.size(), StreamBufferInitialSize));
-  }
-  s.StreamBuffer[length] = byte;
-  s.StreamBufferLength += 1;
-}
-
-void AppendStreamBytes(AcquisitionState& s, const std::uint8_t* bytes, std::size_t count) {
-  const auto length = static_cast<std::size_t>(s.StreamBufferLength);
-  if (length + count > s.StreamBuffer.size()) {
-    s.StreamBuffer.resize(std::max(
-        {2 * s.StreamBuffer.size(), length + count, static_cast<std::size_t>(StreamBufferInitialSize)}));
-  }
-  std::copy(bytes, bytes + count, s.StreamBuffer.begin() + static_cast<std::ptrdiff_t>(length));
-  s.StreamBufferLength += static_cast<std::int32_t>(count);
-}
-
-void DropLastStreamByte(AcquisitionState& s) {
-  if (s.StreamBufferLength > 0) s.StreamBufferLength -= 1;
+void GrowStreamBuffer(AcquisitionState& s, std::size_t needed) {
+  // A long screen at a low rate can gather more than the initial size before its last second.
+  s.StreamBuffer.resize(
+      std::max({2 * s.StreamBuffer.size(), needed, static_cast<std::size_t>(StreamBufferInitialSize)}));
 }
 
 void FlushStreamBuffer(AcquisitionState& s) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "AcquisitionState.h"
@@ -14,12 +15,31 @@ void OpenShiftFile(AcquisitionState& s);
 // earlier failed rename) is first moved aside to streamdat.N.bin.
 void OpenRecordingFile(AcquisitionState& s);
 
-// Appends one received byte to StreamBuffer (which grows; nothing is ever cut).
-void AppendStreamByte(AcquisitionState& s, std::uint8_t byte);
+// Makes StreamBuffer hold at least `needed` bytes (it grows; nothing is ever cut).
+void GrowStreamBuffer(AcquisitionState& s, std::size_t needed);
+
+// Appends one received byte to StreamBuffer. Inline with the ones below: the stream loop calls
+// them for every block.
+inline void AppendStreamByte(AcquisitionState& s, std::uint8_t byte) {
+  const auto length = static_cast<std::size_t>(s.StreamBufferLength);
+  if (length >= s.StreamBuffer.size()) GrowStreamBuffer(s, length + 1);
+  s.StreamBuffer[length] = byte;
+  s.StreamBufferLength += 1;
+}
+
 // Appends a run of received bytes at once.
-void AppendStreamBytes(AcquisitionState& s, const std::uint8_t* bytes, std::size_t count);
+inline void AppendStreamBytes(AcquisitionState& s, const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  const auto length = static_cast<std::size_t>(s.StreamBufferLength);
+  if (length + count > s.StreamBuffer.size()) GrowStreamBuffer(s, length + count);
+  std::memcpy(s.StreamBuffer.data() + length, bytes, count);
+  s.StreamBufferLength += static_cast<std::int32_t>(count);
+}
+
 // Takes the last byte out of StreamBuffer again (a pushed-back marker, a header or boot marker).
-void DropLastStreamByte(AcquisitionState& s);
+inline void DropLastStreamByte(AcquisitionState& s) {
+  if (s.StreamBufferLength > 0) s.StreamBufferLength -= 1;
+}
 
 // Writes StreamBuffer to the recording, with the header block (and placeholder) in front at the
 // first write after InitStart.

@@ -16,6 +16,7 @@
 #include "StreamLoop.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Acquisition.h"
@@ -23,6 +24,7 @@
 #include "Gps.h"
 #include "Header.h"
 #include "HighPass.h"
+#include "MarkerScan.h"
 #include "Plot.h"
 #include "Recording.h"
 #include "TimeShift.h"
@@ -34,6 +36,8 @@ constexpr std::uint8_t FirstMarkerValue = 0x80;  // bytes below are payload
 constexpr std::uint8_t CarriageReturn = 0x0D;
 // The queue is compacted once this many taken bytes sit in front of it.
 constexpr std::size_t QueueCompactThreshold = 1 << 16;
+// New bytes put behind waiting ones at a time: more than the longest wait (a GPS text of 71).
+constexpr std::size_t QueueJoinBytes = 256;
 
 bool IsMarker(std::uint8_t b) {
   return b >= FirstMarkerValue;
@@ -71,15 +75,24 @@ void StreamLoop::Connect2Vorn() {
 
 void StreamLoop::Feed(const std::uint8_t* data, std::size_t count) {
   if (step_ == Step::Ended || count == 0) return;
-  if (InputCount() == 0) {
-    // Nothing waiting: run straight over the new bytes and keep only what is left.
-    queue_.clear();
-    queueHead_ = 0;
-    const std::size_t taken = Run(data, data + count);
-    if (step_ != Step::Ended) queue_.insert(queue_.end(), data + taken, data + count);
-  } else {
-    queue_.insert(queue_.end(), data, data + count);
+  const std::uint8_t* next = data;
+  const std::uint8_t* const end = data + count;
+  // Bytes still waiting from an earlier Feed (most often the start of a block the previous chunk
+  // cut) are joined by just enough new ones for the loop to take them; the rest is not copied.
+  while (next < end && InputCount() > 0 && step_ != Step::HeaderPause && step_ != Step::Ended) {
+    const std::size_t joined = std::min(static_cast<std::size_t>(end - next), QueueJoinBytes);
+    queue_.insert(queue_.end(), next, next + joined);
+    next += joined;
     Process();
+  }
+  if (step_ != Step::Ended && next < end) {
+    if (InputCount() == 0) {
+      // Nothing waiting: run straight over the new bytes and keep only what is left.
+      queue_.clear();
+      queueHead_ = 0;
+      next += Run(next, end);
+    }
+    if (step_ != Step::Ended) queue_.insert(queue_.end(), next, end);
   }
   if (s_.ListFailure) EndOnListFailure();
   SyncRecording();
@@ -243,8 +256,10 @@ bool StreamLoop::PassTop() {
     s_.StreamByte = *next_++;
   blockStart_ = s_.StreamBufferLength;
   if (s_.SaveStream) AppendStreamByte(s_, s_.StreamByte);
-  if (IsMarker(s_.StreamByte)) BeginBlock();  // a stray payload byte ends the pass
-  return true;
+  if (!IsMarker(s_.StreamByte)) return true;  // a stray payload byte ends the pass
+  BeginBlock();
+  // Most blocks are data blocks: their payload is taken at once, without a turn of Run.
+  return step_ == Step::DataPayload ? DataPayload() : true;
 }
 
 void StreamLoop::BeginBlock() {
@@ -297,18 +312,18 @@ bool StreamLoop::DataPayload() {
   // Up to the first marker or the byte after a full payload, whichever comes first.
   const auto room = static_cast<std::size_t>(payloadLimit_ - s_.BlockPos + 1);
   const std::uint8_t* const from = next_;
-  const std::uint8_t* const last = from + std::min(room, Available());
-  const std::uint8_t* p = from;
-  while (p < last && !IsMarker(*p)) ++p;
-  const bool endedByMarker = p < last;
-  const std::uint8_t* const to = endedByMarker ? p + 1 : last;
-  const auto count = static_cast<std::size_t>(to - from);
+  const std::size_t span = std::min(room, Available());
+  const std::size_t payload = FindMarker(from, span);
+  const bool endedByMarker = payload < span;
+  const std::size_t count = endedByMarker ? payload + 1 : span;
 
-  std::copy(from, to, s_.BlockPayload.begin() + s_.BlockPos);
+  // BlockPayload has room for payloadLimit_ + 1 bytes: the payload and the byte that ends it.
+  std::memcpy(s_.BlockPayload.data() + s_.BlockPos, from, count);
   s_.BlockPos += static_cast<std::int32_t>(count);
-  s_.BlockByte = to[-1];
-  if (s_.SaveStream) AppendStreamBytes(s_, from, count);
-  next_ = to;
+  s_.BlockByte = from[count - 1];
+  // The ending marker is not recorded here: the next pass records it when it takes it.
+  if (s_.SaveStream) AppendStreamBytes(s_, from, payload);
+  next_ = from + count;
 
   if (endedByMarker) {
     EndDataBlock(true);
@@ -324,10 +339,9 @@ bool StreamLoop::DataPayload() {
 void StreamLoop::EndDataBlock(bool endedByMarker) {
   const bool secondMark = s_.StreamByte == SecondMarker;
   if (endedByMarker) {
-    s_.BlockPos -= 1;  // the marker is not payload
-    // Out of StreamBuffer before decoding, so a flush inside DecodeDataBlock never writes it; the
-    // next pass appends it again when it takes it.
-    if (s_.SaveStream) DropLastStreamByte(s_);
+    // The marker is not payload and was not put into StreamBuffer, so a flush inside
+    // DecodeDataBlock never writes it; the next pass records it when it takes it.
+    s_.BlockPos -= 1;
     DecodeDataBlock(s_);  // reads this block's own marker in StreamByte
     s_.StreamByte = s_.BlockByte;
     s_.MarkerPending = true;
@@ -335,9 +349,11 @@ void StreamLoop::EndDataBlock(bool endedByMarker) {
     DecodeDataBlock(s_);
   }
   if (observer_) observer_->DataBlock(s_, secondMark);
-  if (s_.BlockErrorFlag) v_.SetText(Control::BlockErrorLabel, std::to_string(s_.BlockErrorCount));
-  if (s_.SecErrorFlag) v_.SetText(Control::SecErrorLabel, std::to_string(s_.SecErrorCount));
-  if (s_.SpsErrorFlag) v_.SetText(Control::spsErrorLabel, std::to_string(s_.SpsErrorCount));
+  // The second and sample-count flags stay up for every block of the second after an error one:
+  // each of those blocks writes the count again, formatted only when it changed.
+  if (s_.BlockErrorFlag) v_.SetText(Control::BlockErrorLabel, blockErrorText_.Of(s_.BlockErrorCount));
+  if (s_.SecErrorFlag) v_.SetText(Control::SecErrorLabel, secErrorText_.Of(s_.SecErrorCount));
+  if (s_.SpsErrorFlag) v_.SetText(Control::spsErrorLabel, spsErrorText_.Of(s_.SpsErrorCount));
   if (s_.SecondSampleCount == s_.SampleRate) {
     if (s_.NewScreen) PrepareScreen(s_);
     PlotOneSecond(s_, v_);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "AcquisitionState.h"
@@ -133,6 +134,23 @@ class StreamLoop {
   // StreamBuffer's length before the marker of the block in progress was appended: the bytes up
   // to here belong to complete blocks and are never taken out again.
   std::int32_t blockStart_ = 0;
+
+  // An error count's label text, formatted again only when the count changed.
+  class CountText {
+   public:
+    const std::string& Of(std::int32_t count) {
+      if (text_.empty() || count != count_) {
+        count_ = count;
+        text_ = std::to_string(count);
+      }
+      return text_;
+    }
+
+   private:
+    std::int32_t count_ = 0;
+    std::string text_;
+  };
+  CountText blockErrorText_, secErrorText_, spsErrorText_;
 };
 
 }  // namespace velmont

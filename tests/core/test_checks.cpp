@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <locale>
+#include <random>
 #include <string>
 
 #include "Checks.h"
@@ -247,6 +249,56 @@ TEST_F(ChecksFixture, AScreenClosedEarlyIsCheckedOverWhatItReceived) {
   s.Gain = 1;
   SignalCheck(s, view);
   EXPECT_EQ(view.Text(VoltLabel(1)), "4.8828 uV");  // 20 counts
+}
+
+}  // namespace
+}  // namespace velmont
+
+namespace velmont {
+namespace {
+
+// The noise label as the sums of squares in extended precision give it, one addition after the
+// other: the labels must stay these to the last digit.
+std::string ExtendedPrecisionNoiseLabel(const std::vector<std::int32_t>& values, int channels, int channel,
+                                        std::int32_t offset) {
+  const std::int64_t n = static_cast<std::int64_t>(values.size()) / channels;
+  long double sumOfSquares = 0.0L;
+  for (std::int64_t t = 0; t < n; ++t) {
+    const long double deviation = static_cast<double>(
+        std::int64_t{values[static_cast<std::size_t>(t * channels + channel - 1)]} - offset);
+    sumOfSquares += deviation * deviation;
+  }
+  const long double sigma = std::sqrt(sumOfSquares / (n - 1));
+  const double dB = static_cast<double>(20.0L * std::log10(FullRangeCounts / sigma));
+  return FormatFixed(dB / DbPerBit, 2, 6) + " bits |" + FormatFixed(dB, 2, 7) + " dB";
+}
+
+// Random screens from quiet to full scale, with offsets that put the deviations up to 2^24 so that
+// the squares of a whole buffer no longer fit 64 bits.
+TEST_F(ChecksFixture, NoiseLabelsAreThoseOfTheExtendedPrecisionSums) {
+  const struct {
+    int channels, instants;
+    std::int32_t low, high, offset;
+  } cases[] = {
+      {6, 12800, -8388608, 8388607, 0},
+      {1, 76800, -8388608, 8388607, 8388607},
+      {1, 76800, -8388608, -8388000, 8388607},
+      {3, 25600, 1000, 1100, 1050},
+      {2, 38400, -50, 50, -3},
+      {5, 2, -8388608, 8388607, -8388608},
+  };
+  std::mt19937 random(15);
+  for (const auto& c : cases) {
+    std::uniform_int_distribution<std::int32_t> sample(c.low, c.high);
+    std::vector<std::int32_t> values(static_cast<std::size_t>(c.channels * c.instants));
+    for (auto& v : values) v = sample(random);
+    Screen(values, c.channels);
+    for (int i = 1; i <= c.channels; ++i) s.ChannelOffset[i] = c.offset + i;
+    NoiseCheck(s, view);
+    for (int i = 1; i <= c.channels; ++i)
+      EXPECT_EQ(view.Text(NoiseLabel(i)), ExtendedPrecisionNoiseLabel(values, c.channels, i, c.offset + i))
+          << c.channels << " channels, " << c.instants << " instants, channel " << i;
+  }
 }
 
 }  // namespace
