@@ -38,6 +38,17 @@ ImageCanvas::ImageCanvas(int width, int height)
 
 void ImageCanvas::SetPenColour(Rgb colour) {
   pen_ = ToQRgb(colour);
+  penNoted_ = false;
+}
+
+bool ImageCanvas::MayHold(QRgb colour) const {
+  return std::any_of(inked_.begin(), inked_.end(),
+                     [colour](QRgb c) { return (c & kRgbMask) == (colour & kRgbMask); });
+}
+
+void ImageCanvas::NotePen() {
+  if (pen_ != kWhite && !MayHold(pen_)) inked_.push_back(pen_);
+  penNoted_ = true;
 }
 
 // Coordinates beyond this are far outside any image; keeping them here keeps the line arithmetic
@@ -90,6 +101,7 @@ void ImageCanvas::LineTo(int x, int y) {
     last = std::min(last, FirstStepReaching(minor0 + 1, dMajor, dMinor, dMajor) - 1);
   }
   if (first > last) return;
+  if (!penNoted_) NotePen();
 
   // Error term of step `first`: m = floor(num / den), remainder kept for the incremental walk.
   const std::int64_t den = 2 * dMajor;
@@ -121,15 +133,30 @@ bool Open(QRgb p, QRgb stop) {
 
 }  // namespace
 
+// A fill whose border colour no pixel has takes the whole image: the pixels of a rectangle are all
+// 4-connected, so from any start every pixel is reached without crossing the border. The plot
+// opens each screen with such fills, so they cost one clear, and nothing at all on an image that
+// is all white already (white filled with white stays white; a white border stops at once).
+void ImageCanvas::FloodFill(int x, int y, Rgb border) {
+  if (!image_.valid(x, y) || inked_.empty()) return;
+  const QRgb stop = ToQRgb(border) & kRgbMask;
+  if (stop != (kWhite & kRgbMask) && !MayHold(stop)) {
+    image_.fill(kWhite);
+    inked_.clear();
+    penNoted_ = false;
+    return;
+  }
+  FillSpans(x, y, stop);
+}
+
 // Span fill (Smith's scan-and-fill): each stacked span is a run of a row to look at, with the
 // direction it came from; a row is filled while it is scanned, so every pixel is looked at about
 // twice. The fill colour, white, is not the border, so pixels that are white already belong to
 // the region and must not be taken again: a filled pixel is marked by clearing its alpha byte
-// (RGB32 keeps it at 0xFF and no drawing clears it), and one pass at the end sets it back.
-void ImageCanvas::FloodFill(int x, int y, Rgb border) {
+// (RGB32 keeps it at 0xFF and no drawing clears it), and one pass at the end sets it back and
+// notes the colours that are left.
+void ImageCanvas::FillSpans(int x, int y, QRgb stop) {
   const int w = image_.width(), h = image_.height();
-  if (x < 0 || y < 0 || x >= w || y >= h) return;
-  const QRgb stop = ToQRgb(border) & kRgbMask;
   uchar* bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
   auto row = [&](int yy) { return reinterpret_cast<QRgb*>(bits + yy * stride); };
@@ -158,9 +185,19 @@ void ImageCanvas::FloodFill(int x, int y, Rgb border) {
       left = x1;
     }
   }
+  inked_.clear();
+  penNoted_ = false;
+  QRgb last = kWhite;
   for (int yy = 0; yy < h; ++yy) {
     QRgb* line = row(yy);
-    for (int xx = 0; xx < w; ++xx) line[xx] |= ~kRgbMask;
+    for (int xx = 0; xx < w; ++xx) {
+      const QRgb p = line[xx] | ~kRgbMask;
+      line[xx] = p;
+      if (p != last && p != kWhite) {
+        if (!MayHold(p)) inked_.push_back(p);
+        last = p;
+      }
+    }
   }
 }
 
