@@ -19,6 +19,7 @@ class ImageCanvas : public Canvas {
   // Covers the pixels from the current position up to, not including, (x, y) on the Bresenham
   // path (as the desktop canvas does); pixels outside the image are skipped.
   void LineTo(int x, int y) override;
+  void Polyline(const CanvasPoint* points, std::size_t count) override;
   // Fills, with white, the 4-connected region around (x, y) whose pixels are not `border`. Does
   // nothing when (x, y) is outside the image or has the border colour. When no pixel can have the
   // border colour the region is the whole image, and the fill is a plain clear.
@@ -40,6 +41,9 @@ class ImageCanvas : public Canvas {
   QImage image_;
   // Colours the image may hold besides white: every pen colour that set a pixel since the image
   // was last known to be all white (a superset: pixels drawn over later are not taken out).
+  void DrawTo(int x, int y, uchar* bits);
+  void DrawInside(int x, int y, uchar* bits);
+  void DrawColumn(int x, int low, int high, uchar* bits);
   bool MayHold(QRgb colour) const;
   void NotePen();
   void FillSpans(int x, int y, QRgb stop);
