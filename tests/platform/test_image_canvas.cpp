@@ -141,19 +141,21 @@ TEST(ImageCanvas, FloodFillOfALargeMazeNeedsNoRecursion) {
 QImage ReferenceFill(QImage image, int x, int y, Rgb border) {
   const QRgb stop = qRgb(border.r, border.g, border.b);
   if (!image.valid(x, y) || image.pixel(x, y) == stop) return image;
-  QImage seen(image.size(), QImage::Format_Mono);
-  seen.fill(0);
+  std::vector<bool> seen(static_cast<std::size_t>(image.width() * image.height()));
+  auto mark = [&](int px, int py) {
+    const auto at = static_cast<std::size_t>(py * image.width() + px);
+    const bool first = !seen[at];
+    seen[at] = true;
+    return first;
+  };
   std::deque<std::pair<int, int>> open{{x, y}};
-  seen.setPixel(x, y, 1);
+  mark(x, y);
   while (!open.empty()) {
     const auto [px, py] = open.front();
     open.pop_front();
     image.setPixel(px, py, qRgb(255, 255, 255));
-    for (auto [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
-      if (!image.valid(nx, ny) || seen.pixel(nx, ny) != Qt::color0 || image.pixel(nx, ny) == stop) continue;
-      seen.setPixel(nx, ny, 1);
-      open.push_back({nx, ny});
-    }
+    for (auto [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}})
+      if (image.valid(nx, ny) && image.pixel(nx, ny) != stop && mark(nx, ny)) open.push_back({nx, ny});
   }
   return image;
 }
