@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "Checks.h"
 #include "Rounding.h"
@@ -100,6 +101,9 @@ void OpenScreen(AcquisitionState& s, Canvas& canvas) {
   // The first fill stops at red time-shift marks only; the second meets no lime left and takes the
   // red away. When (10, 10) itself is red the first fill does nothing and the second stops at lime
   // lines, so a third fill (up to red, of which none is left) finishes the job: white in every case.
+  // (Not quite every case: a non-red pixel walled in by adjacent red marks is left by the first
+  // fill. The fills stay, and the image canvas makes a fill whose border colour no pixel has a
+  // plain clear.)
   canvas.FloodFill(10, 10, clRed);
   canvas.FloodFill(10, 10, clLime);
   canvas.FloodFill(10, 10, clRed);
@@ -129,6 +133,16 @@ void DrawFullHeightMark(const AcquisitionState& s, Canvas& canvas, int x) {
   canvas.LineTo(x, s.PlotHeight - 1);
 }
 
+// The plot row of a sample d amplitude steps above the baseline: the baseline less the whole
+// steps, at most the last row; a sample above the top of the plot is drawn on row 0. When d is not
+// above the baseline the row is never negative, and below -2^30 it is the last row whatever the
+// exact value: so d is truncated within 32 bits.
+int RowOf(double d, std::int32_t baseline, int h) {
+  if (d > baseline) return 0;
+  const int steps = static_cast<int>(std::max(d, -1073741824.0));
+  return std::min(baseline - steps, h - 1);
+}
+
 // The traces of the second just completed, with the device's second marks under them.
 void DrawTraces(AcquisitionState& s, Canvas& canvas) {
   const int channels = ChannelsInUse(s);
@@ -142,6 +156,22 @@ void DrawTraces(AcquisitionState& s, Canvas& canvas) {
 
   // A surface that keeps nothing needs only where the traces end (the next second goes on there).
   const std::int64_t firstDrawn = canvas.Draws() ? firstInstant : std::max(firstInstant, lastInstant);
+  const std::size_t count = static_cast<std::size_t>(std::max<std::int64_t>(lastInstant - firstDrawn + 1, 0));
+
+  // The column of each instant is the same for every channel: the whole part of n x pixelsPerSample.
+  // The products grow with n, so each whole part is found by counting up from the one before
+  // (comparisons in extended precision, with no conversion of the product).
+  std::vector<int> columns(count);
+  if (count > 0) {
+    std::int64_t column = Truncate(firstDrawn * pixelsPerSample);
+    for (std::size_t k = 0; k < count; ++k) {
+      const long double product = (firstDrawn + static_cast<std::int64_t>(k)) * pixelsPerSample;
+      while (static_cast<long double>(column + 1) <= product) ++column;
+      columns[k] = static_cast<int>(column);
+    }
+  }
+  // Each channel's points go to the canvas in one call, broken only where a second mark is drawn.
+  std::vector<CanvasPoint> points(count);
 
   int lastX = s.LastPlotX;
   canvas.SetPenColour(clBlack);
@@ -151,23 +181,25 @@ void DrawTraces(AcquisitionState& s, Canvas& canvas) {
     const std::int32_t offset = s.ChannelOffset[i];
     int y = s.LastPlotY[i];
     canvas.MoveTo(s.LastPlotX, y);
-    for (std::int64_t n = firstDrawn; n <= lastInstant; ++n) {
-      const int x = static_cast<int>(Truncate(n * pixelsPerSample));
-      const double d = static_cast<double>(
-                           static_cast<std::int64_t>(s.SampleBuffer[SamplePosition(s, n - 1, i)]) - offset) /
-                       scale;
-      const std::int64_t row = baseline - Truncate(d);
-      y = static_cast<int>(std::clamp<std::int64_t>(row, INT32_MIN, h - 1));
-      if (d > baseline) y = 0;
-      canvas.LineTo(x, y);
-      if (i == 1 && s.SecondMarkFlags[SamplePosition(s, n - 1, 1)] == 1) {
+    const std::size_t first = count == 0 ? 0 : SamplePosition(s, firstDrawn - 1, i);
+    std::size_t pending = 0;  // points[pending..] not handed to the canvas yet
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = first + k * static_cast<std::size_t>(channels);
+      // Both values are 32-bit integers: their difference is exact in a double.
+      const double d = (static_cast<double>(s.SampleBuffer[at]) - offset) / scale;
+      y = RowOf(d, baseline, h);
+      points[k] = {columns[k], y};
+      if (i == 1 && s.SecondMarkFlags[at] == 1) {
+        canvas.Polyline(points.data() + pending, k + 1 - pending);
+        pending = k + 1;
         canvas.SetPenColour(clLime);
-        DrawFullHeightMark(s, canvas, x);
+        DrawFullHeightMark(s, canvas, columns[k]);
         canvas.SetPenColour(clBlack);
-        canvas.MoveTo(x, y);
+        canvas.MoveTo(columns[k], y);
       }
-      lastX = x;
     }
+    canvas.Polyline(points.data() + pending, count - pending);
+    if (count > 0) lastX = columns[count - 1];
     s.LastPlotY[i] = y;
   }
   s.LastPlotX = lastX;

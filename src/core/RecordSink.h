@@ -23,6 +23,9 @@ class RecordSink {
  public:
   virtual ~RecordSink() = default;
   virtual void TakeRecord(const MiniSeedRecord& record) = 0;
+  // The records handed over since the last call are all there is for now (the export stage calls
+  // this once per block that made records): a sink that gathers its writes makes them now.
+  virtual void EndOfBatch() {}
   // The acquisition ended (STOP, lost device, I/O error) after every buffered sample was packed
   // and handed out.
   virtual void AcquisitionEnded() {}

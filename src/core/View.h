@@ -2,6 +2,7 @@
 // The only way the acquisition engine talks to a window: writes to the named controls
 // of the main window and the boot window, and reads of the boxes it takes at START.
 // The window (src/gui), the headless monitor and the tests each implement it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,11 @@ Control NoiseLabel(int channel);
 Control VoltLabel(int channel);
 Control OffsetLabel(int channel);
 
+struct CanvasPoint {
+  int x = 0;
+  int y = 0;
+};
+
 // The drawing surface of PlotImage. Lines follow the platform canvas rule: a line from the
 // current position to an end point covers the pixels up to, but not including, the end point,
 // and the end point becomes the current position.
@@ -96,6 +102,10 @@ class Canvas {
   virtual void SetPenColour(Rgb colour) = 0;
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
+  // LineTo each point in turn: a trace of many samples in one call.
+  virtual void Polyline(const CanvasPoint* points, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) LineTo(points[i].x, points[i].y);
+  }
   // Fill from (x, y) with the brush colour (white) up to pixels of the border colour.
   virtual void FloodFill(int x, int y, Rgb border) = 0;
   // Show what was drawn (the window repaints the image).

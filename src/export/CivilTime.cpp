@@ -3,8 +3,6 @@
 namespace velmont {
 namespace {
 
-constexpr std::int64_t MicrosPerDay = 86'400'000'000LL;
-
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }

@@ -4,6 +4,8 @@
 
 namespace velmont {
 
+inline constexpr std::int64_t MicrosPerDay = 86'400'000'000LL;
+
 struct CivilTime {
   int year, month, day, dayOfYear, hour, minute, second, microsecond;
 };

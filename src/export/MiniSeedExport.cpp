@@ -45,6 +45,7 @@ std::optional<std::int64_t> GpsUtcSecond(const AcquisitionState& s) {
 
 MiniSeedExport::MiniSeedExport(const ExportSettings& settings, SampleTimer::PcClock pcClock)
     : settings_(settings),
+      latencyUs_(static_cast<std::int64_t>(settings.latencySeconds * 1e6)),
       timer_(settings.shiftCorrection, std::move(pcClock),
              [this](const TimedInstant& i) { TakeInstant(i); }) {}
 
@@ -61,8 +62,8 @@ void MiniSeedExport::SetUp(const AcquisitionState& s) {
     codes_[i] = CodesForChannel(settings_, c, rate_, deviceNumber_);
     packers_[i].reset();
     if (c <= channels_)
-      packers_[i] =
-          std::make_unique<RecordPacker>(codes_[i], rate_, [this](const MiniSeedRecord& r) { HandOut(r); });
+      packers_[i] = std::make_unique<RecordPacker>(codes_[i], rate_, instants_,
+                                                   [this](const MiniSeedRecord& r) { HandOut(r); });
   }
   timer_.Restart(rate_);
 }
@@ -83,6 +84,7 @@ void MiniSeedExport::DataBlock(const AcquisitionState& s, bool secondMark) {
       values[static_cast<std::size_t>(c)] =
           DecodeChannelValue(&s.BlockPayload[static_cast<std::size_t>(4 * c + 1)]);
   timer_.DataBlock(secondMark, correct, secondMark && s.SpsErrorFlag, values);
+  EndBatch();
 }
 
 void MiniSeedExport::GpsBlock(const AcquisitionState& s) {
@@ -91,10 +93,13 @@ void MiniSeedExport::GpsBlock(const AcquisitionState& s) {
   if (!second) return;
   const std::int64_t anchor = (*second + settings_.gpsSecondOffset) * 1'000'000;
   timer_.GpsSecond(anchor, static_cast<int>(DecimalValue(s.GpsSatellites)));
+  EndBatch();
 }
 
 void MiniSeedExport::ShiftBlock(const AcquisitionState& s) {
-  if (running_) timer_.Shift(s.ShiftMicroseconds);
+  if (!running_) return;
+  timer_.Shift(s.ShiftMicroseconds);
+  EndBatch();
 }
 
 void MiniSeedExport::HeaderBlock(const AcquisitionState& s) {
@@ -107,6 +112,7 @@ void MiniSeedExport::HeaderBlock(const AcquisitionState& s) {
   // New codes or a new sample rate: what was held leaves under the old ones.
   timer_.Finish();
   FlushAll();
+  EndBatch();
   SetUp(s);
 }
 
@@ -119,27 +125,35 @@ void MiniSeedExport::StreamEnded() noexcept {
   } catch (...) {
     // Out of memory while packing: what is left cannot be packed.
   }
+  EndBatch();
   for (RecordSink* sink : sinks_) sink->AcquisitionEnded();
 }
 
 void MiniSeedExport::TakeInstant(const TimedInstant& instant) {
-  const std::int64_t day = DayNumber(instant.timeUs);
-  const bool newDay = day != currentDay_;
-  currentDay_ = day;
-  const auto latencyUs = static_cast<std::int64_t>(settings_.latencySeconds * 1e6);
+  const bool newDay = instant.timeUs < dayStartUs_ || instant.timeUs - dayStartUs_ >= MicrosPerDay;
+  if (newDay) dayStartUs_ = DayNumber(instant.timeUs) * MicrosPerDay;
+  const std::int64_t index = instants_.Append(
+      InstantLog::Make(instant.timeUs, instant.quality, instant.clockLocked, instant.questionable));
   for (int c = 1; c <= channels_; ++c) {
     RecordPacker& packer = *packers_[static_cast<std::size_t>(c)];
     // A record never spans a gap, an overlap or UTC midnight.
     if (instant.newSegment || newDay) packer.Flush();
-    packer.Add(instant.values[static_cast<std::size_t>(c - 1)], instant.timeUs, instant.quality,
-               instant.clockLocked, instant.questionable);
-    if (!packer.Empty() && instant.timeUs - packer.FirstTimeUs() >= latencyUs) packer.Flush();
+    packer.Add(instant.values[static_cast<std::size_t>(c - 1)], index, instant.timeUs);
+    if (!packer.Empty() && instant.timeUs - packer.FirstTimeUs() >= latencyUs_) packer.Flush();
   }
 }
 
 void MiniSeedExport::HandOut(const MiniSeedRecord& record) {
   ++records_;
+  batchOpen_ = true;
   for (RecordSink* sink : sinks_) sink->TakeRecord(record);
+}
+
+// The records of one block go out together: a sink that writes files writes each file once.
+void MiniSeedExport::EndBatch() {
+  if (!batchOpen_) return;
+  batchOpen_ = false;
+  for (RecordSink* sink : sinks_) sink->EndOfBatch();
 }
 
 void MiniSeedExport::FlushAll() {

@@ -42,8 +42,10 @@ class MiniSeedExport final : public StreamObserver {
   void TakeInstant(const TimedInstant& instant);
   void HandOut(const MiniSeedRecord& record);
   void FlushAll();
+  void EndBatch();
 
   ExportSettings settings_;
+  std::int64_t latencyUs_;  // a record is written when its first sample is this old
   std::vector<RecordSink*> sinks_;
   SampleTimer timer_;
   bool running_ = false;
@@ -52,8 +54,11 @@ class MiniSeedExport final : public StreamObserver {
   std::string deviceNumber_;
   std::array<SeedCodes, 7> codes_{};
   std::array<std::unique_ptr<RecordPacker>, 7> packers_{};
-  std::int64_t currentDay_ = 0;
+  InstantLog instants_;
+  // The UTC day of the last instant: [dayStartUs_, dayStartUs_ + one day).
+  std::int64_t dayStartUs_ = 0;
   std::int64_t records_ = 0;
+  bool batchOpen_ = false;  // records went to the sinks since they last wrote out
 };
 
 }  // namespace velmont

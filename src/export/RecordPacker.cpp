@@ -24,16 +24,6 @@
 namespace velmont {
 namespace {
 
-constexpr std::uint8_t ClockLockedFlag = 0x20;
-constexpr std::uint8_t QuestionableTimeFlag = 0x80;
-// libmseed packs a record (without flushing) only while more samples wait than the most a 512-byte
-// Steim-2 record could hold: 7 frames of 15 words of 7 samples.
-constexpr std::size_t MaxSamplesPerRecord = 735;
-// Full records are packed in batches: each call differences every sample it is given, so packing
-// record by record would difference most samples three times. The latency limit still bounds how
-// long any sample waits.
-constexpr std::size_t PackBatch = 4 * MaxSamplesPerRecord;
-
 std::uint16_t ReadU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
@@ -54,8 +44,8 @@ std::uint8_t* FindBlockette(std::uint8_t* record, int length, unsigned type) {
 
 }  // namespace
 
-RecordPacker::RecordPacker(const SeedCodes& codes, int sampleRate, Output output)
-    : codes_(codes), sampleRate_(std::max(1, sampleRate)), output_(std::move(output)) {
+RecordPacker::RecordPacker(const SeedCodes& codes, int sampleRate, const InstantLog& log, Output output)
+    : codes_(codes), sampleRate_(std::max(1, sampleRate)), log_(log), output_(std::move(output)) {
   msr_ = msr_init(nullptr);
   if (!msr_) throw std::bad_alloc();
   std::snprintf(msr_->network, sizeof msr_->network, "%s", codes_.network.c_str());
@@ -71,20 +61,11 @@ RecordPacker::RecordPacker(const SeedCodes& codes, int sampleRate, Output output
   blkt_1001_s b1001{};
   msr_addblockette(msr_, reinterpret_cast<char*>(&b1001), sizeof b1001, 1001, 0);
   values_.reserve(PackBatch + 1);
-  meta_.reserve(PackBatch + 1);
 }
 
 RecordPacker::~RecordPacker() {
   msr_->datasamples = nullptr;  // ours, not libmseed's
   msr_free(&msr_);
-}
-
-void RecordPacker::Add(std::int32_t value, std::int64_t timeUs, std::uint8_t quality, bool locked,
-                       bool questionable) {
-  values_.push_back(value);
-  meta_.push_back({timeUs, quality, locked ? ClockLockedFlag : std::uint8_t{0},
-                   questionable ? QuestionableTimeFlag : std::uint8_t{0}});
-  if (values_.size() > PackBatch) PackFull();
 }
 
 void RecordPacker::PackFull() {
@@ -98,16 +79,19 @@ void RecordPacker::Flush() {
 void RecordPacker::Pack(bool flush) {
   msr_->datasamples = values_.data();
   msr_->numsamples = static_cast<int64_t>(values_.size());
-  msr_->starttime = meta_.front().timeUs;
+  msr_->starttime = FirstTimeUs();
   recordFirst_ = 0;
   int64_t packed = 0;
-  msr_pack(msr_, &RecordPacker::OnRecord, this, &packed, flush ? 1 : 0, 0);
+  const int made = msr_pack(msr_, &RecordPacker::OnRecord, this, &packed, flush ? 1 : 0, 0);
   msr_->datasamples = nullptr;
   msr_->numsamples = 0;
   const auto taken =
       static_cast<std::size_t>(std::clamp<int64_t>(packed, 0, static_cast<int64_t>(values_.size())));
   values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(taken));
-  meta_.erase(meta_.begin(), meta_.begin() + static_cast<std::ptrdiff_t>(taken));
+  first_ += static_cast<std::int64_t>(taken);
+  if (!values_.empty()) firstTimeUs_ = log_.At(first_).timeUs;
+  // Never with valid codes and samples; were it to happen, the samples would pile up unpacked.
+  if (made < 0) throw std::runtime_error("miniSEED: the samples of " + codes_.channel + " cannot be packed");
 }
 
 void RecordPacker::OnRecord(char* record, int length, void* self) {
@@ -116,8 +100,8 @@ void RecordPacker::OnRecord(char* record, int length, void* self) {
 
 void RecordPacker::TakeRecord(std::uint8_t* record, int length) {
   const std::size_t count = ReadU16(record + 30);
-  if (count == 0 || recordFirst_ + count > meta_.size()) return;  // never: libmseed packs what it was given
-  const SampleMeta& first = meta_[recordFirst_];
+  if (count == 0 || recordFirst_ + count > values_.size()) return;  // never: libmseed packs what it was given
+  const InstantMeta& first = log_.At(first_ + static_cast<std::int64_t>(recordFirst_));
 
   const CivilTime t = CivilFromMicros(first.timeUs);
   WriteU16(record + 20, static_cast<unsigned>(t.year));

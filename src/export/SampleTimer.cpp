@@ -36,6 +36,27 @@ std::int64_t SampleTimer::TimeOf(const Base& base, std::int64_t block) const {
   return base.t0 + RoundedDiv((block - base.markBlock) * MicrosPerSecond, rate_);
 }
 
+// TimeOf for the blocks of a second one after another, without a division per block: the
+// quotient and remainder of (k x 1e6 + rate / 2) / rate are carried on from block k to k + 1.
+std::int64_t SampleTimer::TimeOfNext(std::int64_t block) {
+  const Base& base = *base_;
+  const std::int64_t k = block - base.markBlock;
+  if (k < 0) return TimeOf(base, block);
+  if (block == run_.block + 1 && base.markBlock == run_.markBlock && base.t0 == run_.t0) {
+    run_.quotient += MicrosPerSecond / rate_;
+    run_.remainder += MicrosPerSecond % rate_;
+    if (run_.remainder >= rate_) {
+      run_.remainder -= rate_;
+      ++run_.quotient;
+    }
+  } else {
+    const std::int64_t a = k * MicrosPerSecond + rate_ / 2;
+    run_ = {base.markBlock, base.t0, block, a / rate_, a % rate_};
+  }
+  run_.block = block;
+  return base.t0 + run_.quotient;
+}
+
 std::int32_t SampleTimer::ShiftForSecond() const {
   if (!shiftCorrection_) return 0;
   if (shiftInSecond_) return *shiftInSecond_;
@@ -58,16 +79,15 @@ void SampleTimer::DataBlock(bool secondMark, bool correct, bool countError,
     ++block_;
     return;
   }
-  Untimed sample{block_, pendingBreak_, values};
+  const std::int64_t block = block_++;
+  const bool breakBefore = pendingBreak_;
   pendingBreak_ = false;
-  ++block_;
   if (secondTimed_ && base_) {
-    TimedInstant out{TimeOf(*base_, sample.block), base_->quality,     base_->locked,
-                     base_->questionable,          sample.breakBefore, sample.values};
-    emit_(out);
+    emit_(TimedInstant{TimeOfNext(block), base_->quality, base_->locked, base_->questionable, breakBefore,
+                       values});
     return;
   }
-  untimed_.push_back(sample);
+  untimed_.push_back({block, breakBefore, values});
   if (!base_ && block_ - untimed_.front().block > BackwardLimitSeconds * rate_) UsePcClock();
 }
 

@@ -65,6 +65,7 @@ class SampleTimer {
   };
 
   std::int64_t TimeOf(const Base& base, std::int64_t block) const;
+  std::int64_t TimeOfNext(std::int64_t block);
   void TryResolve();
   void CloseSecond();
   void Resolve();
@@ -89,6 +90,14 @@ class SampleTimer {
   std::int64_t marksSinceAnchor_ = 0;
   bool pendingBreak_ = false;
   std::deque<Untimed> untimed_;
+  // The last block TimeOfNext timed and its offset from the mark, as quotient and remainder.
+  struct Run {
+    std::int64_t markBlock = -1;
+    std::int64_t t0 = 0;
+    std::int64_t block = -2;
+    std::int64_t quotient = 0;
+    std::int64_t remainder = 0;
+  } run_;
 };
 
 }  // namespace velmont

@@ -32,6 +32,8 @@ void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
   OpenFile& file = files_[r.network + "." + r.station + "." + r.location + "." + r.channel];
   const std::int64_t day = DayNumber(r.startTimeUs);
   if (file.fd < 0 || file.day != day) {
+    WritePending(file);
+    if (failed_) return;
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     const std::filesystem::path path = DayFile(r);
@@ -49,17 +51,29 @@ void SdsArchive::TakeRecord(const MiniSeedRecord& r) {
       return;
     }
   }
+  file.pending.insert(file.pending.end(), r.bytes, r.bytes + r.length);
+  ++file.pendingRecords;
+}
+
+void SdsArchive::EndOfBatch() {
+  for (auto& [key, file] : files_) WritePending(file);
+}
+
+void SdsArchive::WritePending(OpenFile& file) {
+  if (file.pending.empty() || failed_) return;
   std::size_t done = 0;
-  while (done < r.length) {
-    const ssize_t n = ::write(file.fd, r.bytes + done, r.length - done);
+  while (done < file.pending.size()) {
+    const ssize_t n = ::write(file.fd, file.pending.data() + done, file.pending.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Fail(file.path.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-      return;
+      break;
     }
     done += static_cast<std::size_t>(n);
   }
-  ++written_;
+  if (!failed_) written_ += file.pendingRecords;
+  file.pending.clear();
+  file.pendingRecords = 0;
 }
 
 void SdsArchive::Fail(std::string message) {
@@ -79,8 +93,10 @@ std::string SdsArchive::TakeError() {
 }
 
 void SdsArchive::CloseAll() {
-  for (auto& [key, file] : files_)
+  for (auto& [key, file] : files_) {
+    WritePending(file);
     if (file.fd >= 0) ::close(file.fd);
+  }
   files_.clear();
 }
 

@@ -2,12 +2,14 @@
 // The SDS archive, the layout SeisComP and ObsPy read directly:
 //   DIR/YEAR/NET/STA/CHAN.D/NET.STA.LOC.CHAN.D.YEAR.DOY
 // Each record is appended to the day file of its first sample (a record never spans UTC midnight),
-// so a new run goes on in the files it finds. Records are written as they come, unbuffered: what an
-// archive reader sees is whole records, and a crash loses nothing handed over.
+// so a new run goes on in the files it finds. The records of one block of the stream are written
+// together, one write per day file, before the stream goes on: what an archive reader sees is whole
+// records, and a crash loses nothing the stream has gone past.
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "RecordSink.h"
 
@@ -24,6 +26,7 @@ class SdsArchive final : public RecordSink {
   void SetFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
 
   void TakeRecord(const MiniSeedRecord& record) override;
+  void EndOfBatch() override;
   void AcquisitionEnded() override;
 
   // The day file of a record.
@@ -37,7 +40,10 @@ class SdsArchive final : public RecordSink {
     std::filesystem::path path;
     std::int64_t day = 0;  // UTC day of the file, days since 1970
     int fd = -1;
+    std::vector<std::uint8_t> pending;  // records not written yet
+    std::int64_t pendingRecords = 0;
   };
+  void WritePending(OpenFile& file);
   void CloseAll();
   void Fail(std::string message);
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "View.h"
 
@@ -18,8 +19,10 @@ class ImageCanvas : public Canvas {
   // Covers the pixels from the current position up to, not including, (x, y) on the Bresenham
   // path (as the desktop canvas does); pixels outside the image are skipped.
   void LineTo(int x, int y) override;
+  void Polyline(const CanvasPoint* points, std::size_t count) override;
   // Fills, with white, the 4-connected region around (x, y) whose pixels are not `border`. Does
-  // nothing when (x, y) is outside the image or has the border colour.
+  // nothing when (x, y) is outside the image or has the border colour. When no pixel can have the
+  // border colour the region is the whole image, and the fill is a plain clear.
   void FloodFill(int x, int y, Rgb border) override;
   // Tells the owner (the window) that the image changed and should be shown.
   void Repaint() override;
@@ -36,7 +39,18 @@ class ImageCanvas : public Canvas {
 
  private:
   QImage image_;
+  // Colours the image may hold besides white: every pen colour that set a pixel since the image
+  // was last known to be all white (a superset: pixels drawn over later are not taken out).
+  void DrawTo(int x, int y, uchar* bits);
+  void DrawInside(int x, int y, uchar* bits);
+  void DrawColumn(int x, int low, int high, uchar* bits);
+  bool MayHold(QRgb colour) const;
+  void NotePen();
+  void FillSpans(int x, int y, QRgb stop);
+
   QRgb pen_ = qRgb(0, 0, 0);
+  bool penNoted_ = false;  // pen_ is among inked_ (or white)
+  std::vector<QRgb> inked_;
   int x_ = 0;
   int y_ = 0;
   int repaintCount_ = 0;

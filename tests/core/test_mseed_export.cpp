@@ -3,10 +3,12 @@
 // stream (every sample handed out by the end, the latency limit, the same records at any chunking).
 #include <libmseed.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "ArchiveExport.h"
 #include "ExportSettings.h"
 #include "LoopTestUtil.h"
 #include "MiniSeedExport.h"
@@ -277,6 +279,79 @@ TEST(MiniSeedExport, EverySampleLeavesByTheStopWithinTheLatencyAtAnyChunking) {
     const CollectingSink split = RunExport(stream, chunk, settings);
     EXPECT_EQ(split.records, whole.records) << chunk;
   }
+}
+
+// The stage as the stream loop sees it, looking at the archive's day files after every call: the
+// archive gathers the records of a block, and they must all be in the files before the loop goes on.
+class ArchiveAfterEveryBlock final : public StreamObserver {
+ public:
+  explicit ArchiveAfterEveryBlock(const std::filesystem::path& dir)
+      : dir_(dir), archive_(dir, [] {
+          ExportSettings settings;
+          settings.latencySeconds = 1;
+          return settings;
+        }()) {}
+  void StreamStarted(const AcquisitionState& s) override {
+    Check([&] { stage().StreamStarted(s); });
+  }
+  void DataBlock(const AcquisitionState& s, bool mark) override {
+    Check([&] { stage().DataBlock(s, mark); });
+  }
+  void GpsBlock(const AcquisitionState& s) override {
+    Check([&] { stage().GpsBlock(s); });
+  }
+  void ShiftBlock(const AcquisitionState& s) override {
+    Check([&] { stage().ShiftBlock(s); });
+  }
+  void HeaderBlock(const AcquisitionState& s) override {
+    Check([&] { stage().HeaderBlock(s); });
+  }
+  void StreamEnded() noexcept override {
+    Check([&] { stage().StreamEnded(); });
+  }
+
+  std::int64_t checks = 0;
+  std::int64_t behind = 0;  // calls after which records made were not all in the files
+
+ private:
+  MiniSeedExport& stage() { return archive_.Export(); }
+  template <typename Call>
+  void Check(Call call) {
+    const std::int64_t before = stage().RecordCount();
+    call();
+    if (stage().RecordCount() == before) return;
+    ++checks;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    if (bytes != static_cast<std::uintmax_t>(stage().RecordCount()) * 512) ++behind;
+  }
+  std::filesystem::path dir_;
+  ArchiveExport archive_;
+};
+
+TEST(MiniSeedExport, TheArchiveHoldsEveryRecordOfABlockWhenTheLoopGoesOn) {
+  const Generated g = Generate(SmallConfig(3, 100, 30));
+  const Bytes stream = g.preamble + g.bytes;
+  TempDir dir;
+  AcquisitionState s;
+  s.WorkDir = dir.path();
+  NullCanvas canvas;
+  ControlModel view(canvas);
+  InitStart(s, view);
+  LoadConfig(s);
+  ArchiveAfterEveryBlock observer(dir.path() / "archive");
+  StreamLoop loop(s, view);
+  loop.SetObserver(&observer);
+  loop.Connect2Vorn();
+  for (std::size_t at = 0; at < stream.size(); at += 4096) {
+    loop.Feed(stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
+    while (loop.PauseRequestedMs() > 0) loop.Resume();
+  }
+  s.StopRequested = true;
+  loop.Finish();
+  EXPECT_GT(observer.checks, 20);  // one-second latency: records all along, and at the end
+  EXPECT_EQ(observer.behind, 0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <deque>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -132,6 +135,71 @@ TEST(ImageCanvas, FloodFillOfALargeMazeNeedsNoRecursion) {
   }
   canvas.FloodFill(0, 0, clRed);
   EXPECT_EQ(Coloured(canvas, clBlack).size(), 0u);
+}
+
+// The fill as a plain breadth-first search over a copy of the image.
+QImage ReferenceFill(QImage image, int x, int y, Rgb border) {
+  const QRgb stop = qRgb(border.r, border.g, border.b);
+  if (!image.valid(x, y) || image.pixel(x, y) == stop) return image;
+  std::vector<bool> seen(static_cast<std::size_t>(image.width() * image.height()));
+  auto mark = [&](int px, int py) {
+    const auto at = static_cast<std::size_t>(py * image.width() + px);
+    const bool first = !seen[at];
+    seen[at] = true;
+    return first;
+  };
+  std::deque<std::pair<int, int>> open{{x, y}};
+  mark(x, y);
+  while (!open.empty()) {
+    const auto [px, py] = open.front();
+    open.pop_front();
+    image.setPixel(px, py, qRgb(255, 255, 255));
+    for (auto [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}})
+      if (image.valid(nx, ny) && image.pixel(nx, ny) != stop && mark(nx, ny)) open.push_back({nx, ny});
+  }
+  return image;
+}
+
+// Every pixel word the same, the alpha byte included.
+bool SameWords(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (!std::equal(reinterpret_cast<const QRgb*>(a.constScanLine(y)),
+                    reinterpret_cast<const QRgb*>(a.constScanLine(y)) + a.width(),
+                    reinterpret_cast<const QRgb*>(b.constScanLine(y))))
+      return false;
+  return true;
+}
+
+// Fills with and without their border colour on the image (the quick whole-image path and the
+// span fill), after lines in a few colours, other fills and resizes, each against the plain search.
+TEST(ImageCanvas, EveryFillMatchesAPlainSearchWhateverCameBefore) {
+  std::mt19937 random(11);
+  std::vector<Rgb> colours = {clRed, clLime, clBlack, clBlue, clWhite};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  ImageCanvas canvas(24, 16);
+  int inUse = 5;  // the lines are drawn in the first colours only, so some borders are absent
+  for (int step = 0; step < 4000; ++step) {
+    if (step % 100 == 0) {
+      std::shuffle(colours.begin(), colours.end(), random);
+      inUse = 1 + pick(5);
+    }
+    const int w = canvas.Image().width(), h = canvas.Image().height();
+    const int what = pick(20);
+    if (what < 12) {
+      canvas.SetPenColour(colours[static_cast<std::size_t>(pick(inUse))]);
+      canvas.MoveTo(pick(w + 4) - 2, pick(h + 4) - 2);
+      canvas.LineTo(pick(w + 4) - 2, pick(h + 4) - 2);
+    } else if (what < 19) {
+      const int x = pick(w + 2) - 1, y = pick(h + 2) - 1;
+      const Rgb border = colours[static_cast<std::size_t>(pick(5))];
+      const QImage expected = ReferenceFill(canvas.Image(), x, y, border);
+      canvas.FloodFill(x, y, border);
+      ASSERT_TRUE(SameWords(canvas.Image(), expected)) << "step " << step;
+    } else {
+      canvas.Resize(12 + pick(16), 8 + pick(12));
+    }
+  }
 }
 
 TEST(ImageCanvas, RepaintCallsTheWindowBackAndPngKeepsThePixels) {
