@@ -1,5 +1,10 @@
 #include "LiveSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <libmseed.h>
 
 #include <QCoreApplication>
@@ -114,6 +119,20 @@ QString PeerProgram(const char* name) {
 bool PeersBuilt() {
   return std::filesystem::exists(VELMONT_PEERS_DIR "/slinktool") &&
          std::filesystem::exists(VELMONT_PEERS_DIR "/ringserver");
+}
+
+int Connect(quint16 port, int receiveBuffer) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 quint16 FreePort() {

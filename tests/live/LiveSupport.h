@@ -44,6 +44,9 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 QString PeerProgram(const char* name);  // the slinktool or ringserver built for the tests
 bool PeersBuilt();
 quint16 FreePort();
+// A plain blocking socket to the server on loopback, -1 when refused; a small receive buffer makes a
+// client that never reads fill up soon.
+int Connect(quint16 port, int receiveBuffer = 0);
 
 // A peer program with its output kept for the failure message.
 class Peer {

@@ -26,20 +26,6 @@ namespace {
 const QStringList SimArgs = {"--channels", "6",      "--rate", "1840",    "--baud",
                              "460800",     "--seed", "7",      "--start", "2026-06-24 12:00:00"};
 
-int Connect(quint16 port, int receiveBuffer = 0) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Sends without waiting; the bytes the socket took (0 once the server is gone or the socket full).
 std::size_t Push(int fd, const std::string& bytes) {
   const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
