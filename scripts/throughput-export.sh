@@ -7,13 +7,14 @@
 # image, miniSEED archive) checks that the two builds write the same bytes.
 # usage: scripts/throughput-export.sh [RUNS] [SECONDS_OF_STREAM]
 #   VELMONT, VELMONT_SIM: the new build (default: the release build of this tree)
-#   VELMONT_OLD: the build to compare with (none: the new build alone); TMPDIR: where files go.
+#   OLD_VELMONT: the build to compare with (none: the new build alone), as in throughput.sh;
+#   TMPDIR: where files go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 seconds=${2:-3600}
 new=${VELMONT:-build/release/src/app/velmont}
-old=${VELMONT_OLD:-}
+old=${OLD_VELMONT:-}
 sim=${VELMONT_SIM:-build/release/tools/velmont-sim}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
