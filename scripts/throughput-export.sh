@@ -5,14 +5,14 @@
 # timed RUNS times per build, the builds taking turns, and the best wall and CPU (user + system)
 # time is kept. Before timing, one run per build with every output on (recording, both lists, plot
 # image, miniSEED archive) checks that the two builds write the same bytes.
-# usage: scripts/throughput-export.sh [RUNS] [SECONDS_OF_STREAM]
+# usage: scripts/throughput-export.sh [SECONDS_OF_STREAM] [RUNS]   (as throughput.sh)
 #   VELMONT, VELMONT_SIM: the new build (default: the release build of this tree)
 #   OLD_VELMONT: the build to compare with (none: the new build alone), as in throughput.sh;
 #   TMPDIR: where files go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
-seconds=${2:-3600}
+seconds=${1:-3600}
+runs=${2:-5}
 new=${VELMONT:-build/release/src/app/velmont}
 old=${OLD_VELMONT:-}
 sim=${VELMONT_SIM:-build/release/tools/velmont-sim}
