@@ -158,16 +158,26 @@ TEST(FaultOutput, EventOutputToAClosedStandardOutputFails) {
   EXPECT_TRUE(ReadDirectory(dirs.run).empty()) << "nothing is started";
 }
 
+// A run directory and a simulated logger streaming 30 s in real time to a pseudo-terminal.
+std::filesystem::path MadeDirectory(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+struct LoggerOnPty {
+  TempDir tmp;
+  std::filesystem::path run = MadeDirectory(tmp.Path() / "run");
+  Child sim{{VELMONT_SIM_EXE, "--pty", "--seconds", "30", "--seed", "3", "--start", "2026-06-24 13:45:00"},
+            MadeDirectory(tmp.Path() / "sim")};
+};
+
 // An --events reader that takes nothing (its pipe full from the start) while the simulated logger
 // streams in real time: the acquisition goes on, SIGINT finishes the recording at once with
 // everything received, and the lines reach the reader when it reads again.
 TEST(FaultOutput, StalledEventReaderNeverStallsTheAcquisition) {
-  TempDir tmp;
-  const auto run = tmp.Path() / "run", simDir = tmp.Path() / "sim";
-  std::filesystem::create_directories(run);
-  std::filesystem::create_directories(simDir);
-  Child sim({VELMONT_SIM_EXE, "--pty", "--seconds", "30", "--seed", "3", "--start", "2026-06-24 13:45:00"},
-            simDir);
+  LoggerOnPty logger;
+  const auto& tmp = logger.tmp;
+  const auto& run = logger.run;
+  auto& sim = logger.sim;
   ASSERT_TRUE(sim.WaitForOutput("/dev/")) << sim.Stderr();
   const std::string port = Lines(sim.Stdout()).front();
 
@@ -203,12 +213,10 @@ TEST(FaultOutput, StalledEventReaderNeverStallsTheAcquisition) {
 // The same stalled reader that never reads again: the event lines still waiting at STOP get 10 s
 // without progress, then the monitor gives them up, says so and exits, the recording finished.
 TEST(FaultOutput, EventReaderStalledAtStopIsGivenUpAfterTenSeconds) {
-  TempDir tmp;
-  const auto run = tmp.Path() / "run", simDir = tmp.Path() / "sim";
-  std::filesystem::create_directories(run);
-  std::filesystem::create_directories(simDir);
-  Child sim({VELMONT_SIM_EXE, "--pty", "--seconds", "30", "--seed", "3", "--start", "2026-06-24 13:45:00"},
-            simDir);
+  LoggerOnPty logger;
+  const auto& tmp = logger.tmp;
+  const auto& run = logger.run;
+  auto& sim = logger.sim;
   ASSERT_TRUE(sim.WaitForOutput("/dev/")) << sim.Stderr();
   int out[2];
   ASSERT_TRUE(FullPipe(out));
