@@ -11,13 +11,13 @@
 
 namespace velmont::test {
 
-// Three channels at 100 samples/s of device 017 from 2024-07-16 12:00:00 GPS, 12 s.
-inline sim::SimConfig DeviceConfig() {
+// Three channels at 100 samples/s of device 017 from 2024-07-16 12:00:00 GPS, 12 s unless told.
+inline sim::SimConfig DeviceConfig(int seconds = 12) {
   sim::SimConfig config;
   config.channels = 3;
   config.sampleRate = 100;
   config.deviceNumber = "017";
-  config.seconds = 12;
+  config.seconds = seconds;
   config.startGpsSeconds = sim::GpsSecondsFromCivil(2024, 7, 16, 12, 0, 0) + config.leapSeconds;
   return config;
 }

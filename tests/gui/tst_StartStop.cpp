@@ -2,6 +2,7 @@
 // the status texts, the counts and labels, the boot window, the finished recording, and a second
 // START.
 #include "DeviceTexts.h"  // the simulator's headers come before Qt's (a field named "signals")
+#include "SimulatedDevice.h"
 #include "StreamGenerator.h"
 
 #include <QDir>
@@ -15,16 +16,6 @@ using namespace velmont;
 using namespace velmont::test;
 
 namespace {
-
-sim::SimConfig DeviceConfig() {
-  sim::SimConfig config;
-  config.channels = 3;
-  config.sampleRate = 100;
-  config.deviceNumber = "017";
-  config.seconds = 30;
-  config.startGpsSeconds = sim::GpsSecondsFromCivil(2024, 7, 16, 12, 0, 0) + config.leapSeconds;
-  return config;
-}
 
 // The device's power-up and `seconds` seconds of its stream.
 std::vector<std::uint8_t> DeviceStream(sim::StreamGenerator& device, int seconds, bool preamble) {
@@ -87,7 +78,7 @@ void StartStopTest::startStreamStopAndStartAgain() {
   QCOMPARE(StatusText(*window), QString("  waiting for VORN... "));
   QCOMPARE(Colour(*window, Control::StatusBar), clSilver);
 
-  const sim::SimConfig config = DeviceConfig();
+  const sim::SimConfig config = DeviceConfig(30);
   sim::StreamGenerator device(config);
   port.Write(DeviceStream(device, 3, true));
   // The header pause (1 s) holds the stream back, the window stays live meanwhile.
@@ -186,7 +177,7 @@ void StartStopTest::closingWhileRunningFinishesTheRecording() {
   QVERIFY(scanned.wait(2000));
   window->Controls().SaveStreamCheckBox->setChecked(true);
   QTest::mouseClick(window->Controls().StartPanel, Qt::LeftButton);
-  const sim::SimConfig config = DeviceConfig();
+  const sim::SimConfig config = DeviceConfig(30);
   sim::StreamGenerator device(config);
   port.Write(DeviceStream(device, 2, true));
   QTRY_VERIFY_WITH_TIMEOUT(!Shown(*window, Control::GPSLabel).isEmpty(), 8000);
