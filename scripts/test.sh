@@ -16,4 +16,11 @@ if [[ $# -eq 0 ]]; then
   ctest --preset fuzz
 fi
 # Every test of the sanitizer build, last, so that its summary closes the run.
-ctest --preset dev "$@"
+if [[ $# -gt 0 ]]; then
+  exec ctest --preset dev "$@"
+fi
+ctest --preset dev --label-exclude live
+# The tests against the reference peers (label live) are given one more try each: one of them once
+# hung on a clean run and never since. A test that hangs prints its stacks and its peers first, so
+# a retry is never silent (tests/live/HangReport.h).
+ctest --preset dev --label-regex live --repeat until-pass:2
