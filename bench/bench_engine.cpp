@@ -88,7 +88,7 @@ void RunOneStream(const Bytes& bytes, std::size_t chunk, bool save, const std::f
 }
 
 void SetRates(benchmark::State& state, std::size_t streamBytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * streamBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(streamBytes));
   // How many times faster than the fastest line (460800 bit/s = 46080 bytes/s) the engine runs
   // (shown with a "/s" suffix: it is a rate of streams per second times the stream's line time).
   state.counters["x_line_rate"] = benchmark::Counter(static_cast<double>(streamBytes) / 46080.0,

@@ -41,7 +41,7 @@ void FillScreen(AcquisitionState& s) {
   const int instants = SampleBufferCapacity / s.ChannelCount;
   for (int t = 0; t < instants; ++t)
     for (int c = 1; c <= s.ChannelCount; ++c)
-      s.SampleBuffer[t * s.ChannelCount + c - 1] =
+      s.SampleBuffer[static_cast<std::size_t>(t * s.ChannelCount + c - 1)] =
           static_cast<std::int32_t>(c * 100000 + 40000 * std::sin(t * 0.01 * c) + noise(random));
   s.SampleWritePos = instants * s.ChannelCount;
 }
