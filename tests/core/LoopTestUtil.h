@@ -99,7 +99,17 @@ inline bool ContainsInOrder(const std::vector<std::string>& events, const std::v
   return true;
 }
 
-// Feeds `input` in chunks of `chunk` bytes (0: all at once); a pause the loop asks for ends at once.
+// Feeds `input` to the loop in chunks of `chunk` bytes (0: all at once); a pause the loop asks for
+// ends at once.
+inline void FeedInChunks(StreamLoop& loop, const Bytes& input, std::size_t chunk) {
+  const std::size_t step = chunk == 0 ? std::max<std::size_t>(input.size(), 1) : chunk;
+  for (std::size_t at = 0; at < input.size(); at += step) {
+    loop.Feed(input.data() + at, std::min(step, input.size() - at));
+    while (loop.PauseRequestedMs() > 0) loop.Resume();
+  }
+}
+
+// Runs `input` through the loop with FeedInChunks and keeps what it produced.
 inline LoopOutcome RunLoop(const Bytes& input, std::size_t chunk, const LoopSetup& setup) {
   LoopOutcome out;
   TempDir dir;
@@ -117,11 +127,7 @@ inline LoopOutcome RunLoop(const Bytes& input, std::size_t chunk, const LoopSetu
   StreamLoop loop(s, view);
   loop.Connect2Vorn();
   view.SetObserver([&](const ViewEvent& e) { out.events.push_back(ToString(e)); });
-  const std::size_t step = chunk == 0 ? std::max<std::size_t>(input.size(), 1) : chunk;
-  for (std::size_t at = 0; at < input.size(); at += step) {
-    loop.Feed(input.data() + at, std::min(step, input.size() - at));
-    while (loop.PauseRequestedMs() > 0) loop.Resume();
-  }
+  FeedInChunks(loop, input, chunk);
   out.streamBuffer.assign(s.StreamBuffer.begin(), s.StreamBuffer.begin() + s.StreamBufferLength);
   if (setup.stopAtEnd) {
     s.StopRequested = true;

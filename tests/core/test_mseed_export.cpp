@@ -230,10 +230,8 @@ class CollectingSink final : public RecordSink {
   int ended = 0;
 };
 
-CollectingSink RunExport(const Bytes& stream, std::size_t chunk, const ExportSettings& settings) {
-  CollectingSink sink;
-  MiniSeedExport exporter(settings, [] { return PcNow; });
-  exporter.AddSink(&sink);
+// The stream through the loop in chunks of `chunk` bytes (0: whole) with `observer` watching, then STOP.
+void RunObserved(const Bytes& stream, std::size_t chunk, StreamObserver& observer) {
   TempDir dir;
   AcquisitionState s;
   s.WorkDir = dir.path();
@@ -242,15 +240,18 @@ CollectingSink RunExport(const Bytes& stream, std::size_t chunk, const ExportSet
   InitStart(s, view);
   LoadConfig(s);
   StreamLoop loop(s, view);
-  loop.SetObserver(&exporter);
+  loop.SetObserver(&observer);
   loop.Connect2Vorn();
-  const std::size_t step = chunk == 0 ? stream.size() : chunk;
-  for (std::size_t at = 0; at < stream.size(); at += step) {
-    loop.Feed(stream.data() + at, std::min(step, stream.size() - at));
-    while (loop.PauseRequestedMs() > 0) loop.Resume();
-  }
+  FeedInChunks(loop, stream, chunk);
   s.StopRequested = true;
   loop.Finish();
+}
+
+CollectingSink RunExport(const Bytes& stream, std::size_t chunk, const ExportSettings& settings) {
+  CollectingSink sink;
+  MiniSeedExport exporter(settings, [] { return PcNow; });
+  exporter.AddSink(&sink);
+  RunObserved(stream, chunk, exporter);
   return sink;
 }
 
@@ -334,22 +335,8 @@ TEST(MiniSeedExport, TheArchiveHoldsEveryRecordOfABlockWhenTheLoopGoesOn) {
   const Generated g = Generate(SmallConfig(3, 100, 30));
   const Bytes stream = g.preamble + g.bytes;
   TempDir dir;
-  AcquisitionState s;
-  s.WorkDir = dir.path();
-  NullCanvas canvas;
-  ControlModel view(canvas);
-  InitStart(s, view);
-  LoadConfig(s);
   ArchiveAfterEveryBlock observer(dir.path() / "archive");
-  StreamLoop loop(s, view);
-  loop.SetObserver(&observer);
-  loop.Connect2Vorn();
-  for (std::size_t at = 0; at < stream.size(); at += 4096) {
-    loop.Feed(stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
-    while (loop.PauseRequestedMs() > 0) loop.Resume();
-  }
-  s.StopRequested = true;
-  loop.Finish();
+  RunObserved(stream, 4096, observer);
   EXPECT_GT(observer.checks, 20);  // one-second latency: records all along, and at the end
   EXPECT_EQ(observer.behind, 0);
 }

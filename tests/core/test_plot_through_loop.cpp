@@ -13,6 +13,7 @@
 #include "Acquisition.h"
 #include "ControlModel.h"
 #include "HighPass.h"
+#include "LoopTestUtil.h"
 #include "RecordTestUtil.h"
 #include "SimTestUtil.h"
 #include "StreamLoop.h"
@@ -45,10 +46,7 @@ struct ScreenRun {
     StartAcquisition(s, view, clock);
     StreamLoop loop(s, view);
     loop.Connect2Vorn();
-    for (std::size_t at = 0; at < stream.size(); at += 97) {
-      loop.Feed(stream.data() + at, std::min<std::size_t>(97, stream.size() - at));
-      while (loop.PauseRequestedMs() > 0) loop.Resume();
-    }
+    velmont::testing::FeedInChunks(loop, stream, 97);
     s.StopRequested = true;
     loop.Finish();
   }

@@ -18,6 +18,7 @@ namespace {
 
 using testing::Ascii;
 using testing::Bytes;
+using testing::FeedInChunks;
 using testing::Hex;
 using testing::Payload;
 using testing::operator+;
@@ -71,11 +72,7 @@ struct Session {
     s.TimeParts = {2024, 12, 1, 9, 5, 7, 0};
     StreamLoop loop(s, view);
     loop.Connect2Vorn();
-    const std::size_t step = chunk == 0 ? input.size() : chunk;
-    for (std::size_t at = 0; at < input.size(); at += step) {
-      loop.Feed(input.data() + at, std::min(step, input.size() - at));
-      while (loop.PauseRequestedMs() > 0) loop.Resume();
-    }
+    FeedInChunks(loop, input, chunk);
     s.StopRequested = true;
     loop.Finish();
     std::pair<std::string, Bytes> recording;
