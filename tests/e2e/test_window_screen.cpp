@@ -74,9 +74,14 @@ class OnScreen {
   ScopedEnv platform_;
 };
 
-// Waits until the covered part of the screen is the same in two captures in a row (the windows
-// are placed) and returns it.
+// The window places its frame again while a window manager's late frame moves it, for 3 s after it
+// is shown; what it looks like before then is not yet its place.
+constexpr int PlacementSettleMs = 3500;
+
+// Waits out the placement, then until the covered part of the screen is the same in two captures in
+// a row, and returns it.
 QRect SettledWindowArea(XScreen& x, int timeoutMs = 20000) {
+  Pause(PlacementSettleMs);
   QRect last;
   for (int waited = 0; waited < timeoutMs; waited += 400) {
     const QRect now = CoveredArea(x.Capture());
